@@ -1,0 +1,53 @@
+// 3D renderer: vector and rotation arithmetic, triangle and sphere lists, the three rasterizers.
+#pragma once
+#include <cstdint>
+
+namespace hovetra {
+
+struct Vector3 { float x, y, z; };
+struct Triangle { Vector3 v[3]; };  // nine floats: vertex 0, 1, 2; order fixes the normal's sign
+struct Matrix3 { float m[9]; };     // row-major; out_i = m[3i]*x + m[3i+1]*y + m[3i+2]*z
+struct Sphere { float x, y, z, radius; };
+
+float length3(Vector3 v);
+float distance3(Vector3 a, Vector3 b);
+float dot3(Vector3 a, Vector3 b);
+Vector3 cross3(Vector3 a, Vector3 b);
+Vector3 normalize3(Vector3 v);  // a zero vector stays zero (length guard 0.0001)
+
+// Rotation by -a1 about x, then a2 about y, then -a3 about z (radians).
+Matrix3 rotation_matrix(float a1, float a2, float a3);
+// Each vertex multiplied by M; the input is read fully first, so the result may overwrite it.
+Triangle transform_triangle(const Triangle &t, const Matrix3 &m);
+
+constexpr int TRIANGLE_CAPACITY = 30000;
+extern Triangle TriangleList[TRIANGLE_CAPACITY];  // slot 0 (and 1) are work slots drawn from
+extern int32_t TriangleCount;                     // next free slot for add_triangle
+
+// Stores a triangle at slot TriangleCount and advances it; refused once the list is full.
+void add_triangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2);
+// Writes the twelve triangles of the cube with corners at +-1 into slots 1..12.
+void load_unit_cube();
+
+// Mesh model builders: TriangleCount = 1, then the model's triangles into slots 1..n.
+void build_head_model();      // n = 142
+void build_computer_model();  // n = 342
+void build_creature_model();  // n = 908
+void build_spiked_model();    // n = 1238
+
+constexpr int SPHERE_CAPACITY = 2002;
+extern Sphere SphereList[SPHERE_CAPACITY];  // record 0 is the work record
+
+// Flat-shaded, depth-tested triangle with squared point-light shade; nudges the slot in place.
+void draw_triangle(int32_t index, float r, float g, float b);
+// Projected hemisphere disc with the same shade, depth test and overlay blend.
+void draw_sphere(int32_t index, float r, float g, float b);
+
+// Double-resolution drawing into HiResFrame/HiResDepth; the draws double the record in place.
+void draw_triangle_hires(int32_t index, float r, float g, float b);
+void draw_sphere_hires(int32_t index, float r, float g, float b);
+void fill_background_hires(float r, float g, float b);
+// Folds each 2x2 hi-res block into FrameBuffer as the product of its colours, then clears hi-res.
+void resolve_hires();
+
+} // namespace hovetra

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what the demo needs, builds it, and runs it in the current terminal.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOVETRA_TESTS=OFF -DHOVETRA_BENCH=OFF >/dev/null
+cmake --build build --target hovetra
+cd build && exec ./hovetra

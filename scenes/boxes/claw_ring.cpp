@@ -1,0 +1,8 @@
+// Claw ring scene.
+#include "scenes/scenes.h"
+
+namespace hovetra {
+
+void scene_claw_ring(float) {}  // not drawn yet: the window stays black
+
+} // namespace hovetra

@@ -1,0 +1,8 @@
+// Computer model scene.
+#include "scenes/scenes.h"
+
+namespace hovetra {
+
+void scene_computer(float) {}  // not drawn yet: the window stays black
+
+} // namespace hovetra

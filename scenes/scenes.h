@@ -1,0 +1,53 @@
+// Scene routines: each takes the scene time t in seconds and paints FrameBuffer for one frame.
+#pragma once
+#include <cstdint>
+
+namespace hovetra {
+
+// Model scenes (scenes/models/).
+void scene_computer(float t);
+void scene_head(float t);
+void scene_creature(float t);
+void scene_spiked(float t);
+
+// Box scenes (scenes/boxes/).
+void scene_cube_grid(float t);
+void scene_cube_ring(float t);
+void scene_banner_drum(float t);
+void scene_claw_arm(float t);
+void scene_claw_ring(float t);
+void scene_pillar_field(float t);
+void scene_pulse_cube(float t);
+void scene_sphere_orbit(float t);
+void scene_cube_lattice(float t);
+void scene_spectrum_stack(float t);
+
+// Surface and sphere scenes (scenes/surfaces/).
+void scene_rose_surface(float t);
+void scene_sphere_cloud(float t);
+void scene_sphere_chain(float t);
+void scene_lobed_torus(float t);
+void scene_striped_torus(float t);
+
+// Pixel scenes (scenes/pixels/).
+void scene_fractal_backdrop(float t);
+void scene_twin_ripples(float t);
+void scene_newton_swirl(float t);
+void scene_blue_relief(float t);
+void scene_swinging_sources(float t);
+void scene_bumpy_sphere_points(float t);
+void scene_sponge_march(float t);
+
+// Lettering scenes (scenes/lettering/).
+void scene_greeting_1(float t);
+void scene_greeting_2(float t);
+void scene_greeting_3(float t);
+void scene_greeting_4(float t);
+void scene_greeting_5(float t);
+void scene_greeting_6(float t);
+void scene_greeting_7(float t);
+void scene_greeting_8(float t);
+void scene_group_logo(float t);
+void scene_credits(float t);
+
+} // namespace hovetra

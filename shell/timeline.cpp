@@ -1,0 +1,235 @@
+// The chain of twenty time windows: per-frame work, cell mode and end time of each.
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+#include "textmode/textmode.h"
+
+namespace hovetra {
+
+float LastShownTime = 0.0f;
+
+namespace {
+
+// One frame of a window's work at scene time t; returns the frame's cell mode.
+using WindowWork = int32_t (*)(float t);
+
+// Frames until the t of the frame just shown reaches the end time (t widened to double).
+void run_window(double end, WindowWork work) {
+    float t;
+    do {
+        t = scene_time_now();
+        SceneTime = t;
+        CellMode = work(t);
+        convert_frame(CellMode);
+        present_frame();
+        LastShownTime = t;
+    } while (static_cast<double>(t) < end);
+}
+
+// A later window is entered only while the last shown t is below its end time.
+void run_window_if_open(double end, WindowWork work) {
+    if (static_cast<double>(LastShownTime) < end) run_window(end, work);
+}
+
+int32_t cube_grid_window(float t) {
+    scene_cube_grid(t);
+    emboss_frame();
+    return 0;
+}
+
+int32_t rose_window(float t) {
+    scene_rose_surface(t + t);
+    blur_frame_box();
+    ripple_contrast_frame(t);
+    return 5;
+}
+
+int32_t cube_ring_window(float t) {
+    scene_cube_ring(t);
+    return 0;
+}
+
+// The sub-window bounds are compared in single precision, strictly.
+int32_t banner_window(float t) {
+    if (23.168f < t && t < 26.168f) {
+        scene_sphere_cloud(t);
+        return 5;
+    }
+    if (t > 33.146f) {
+        scene_computer(t);
+        return 1;
+    }
+    if (t > 29.844f) {
+        scene_sphere_chain(t);
+        return 1;
+    }
+    scene_banner_drum(t);
+    return (19.937f < t && t < 21.937f) ? 6 : 5;
+}
+
+int32_t claw_arm_window(float t) {
+    draw_spectrum_rings();
+    scene_claw_arm(t);
+    const float *bins = platform::FSOUND_DSP_GetSpectrum();
+    return bins[4] >= 0.5f ? 2 : 1;  // NaN compares false: mode 1
+}
+
+int32_t claw_ring_window(float t) {
+    draw_spectrum_rings();
+    scene_claw_ring(t);
+    return 0;
+}
+
+int32_t head_window(float t) {
+    scene_fractal_backdrop(t);
+    scene_head(t);
+    return 0;
+}
+
+int32_t pillar_window(float t) {
+    scene_twin_ripples(t);
+    scene_pillar_field(t * 1.5f);
+    return 0;
+}
+
+int32_t creature_window(float t) {
+    scene_creature(t);
+    tint_frame();
+    return 0;
+}
+
+int32_t swirl_scroller_window(float t) {
+    if (t < 87.98f) {
+        scene_newton_swirl(t);
+        scene_pulse_cube(t);
+    } else {
+        draw_picture_scroller(t);
+        tint_frame();
+    }
+    return 0;
+}
+
+int32_t sphere_orbit_window(float t) {
+    scene_sphere_orbit(t);
+    return 0;
+}
+
+int32_t spiked_window(float t) {
+    scene_spiked(t);
+    return 0;
+}
+
+int32_t greetings_window(float t) {
+    scene_blue_relief(t);
+    if (t < 117.54f) {
+        scene_greeting_1(t);
+        return 12;
+    }
+    if (t < 119.2f) {
+        scene_greeting_2(t);
+        return 1;
+    }
+    if (t < 120.85f) {
+        scene_greeting_3(t);
+        return 0;
+    }
+    if (t < 122.51f) {
+        scene_greeting_4(t);
+        return 0;
+    }
+    if (t < 124.1644f) {
+        scene_greeting_5(t);
+        return 0;
+    }
+    if (t < 125.82f) {
+        scene_greeting_6(t);
+        return 8;
+    }
+    if (t < 127.47f) {
+        scene_greeting_7(t);
+        return 4;
+    }
+    scene_greeting_8(t);
+    return 0;
+}
+
+int32_t torus_window(float t) {
+    scene_swinging_sources(t);
+    scene_lobed_torus(t);
+    return 0;
+}
+
+int32_t logo_window(float t) {
+    if (t > 166.09f) {
+        scene_cube_lattice(t);
+        scene_group_logo(t);
+        return 13;
+    }
+    scene_striped_torus(t);
+    return 0;
+}
+
+int32_t point_sphere_window(float t) {
+    scene_bumpy_sphere_points(t);
+    blur_frame_weighted();
+    tint_frame_channels();
+    return 0;
+}
+
+int32_t spectrum_stack_window(float t) {
+    scene_bumpy_sphere_points(t);
+    blur_frame_weighted();
+    tint_frame();
+    scene_spectrum_stack(t);
+    return 0;
+}
+
+int32_t newton_window(float t) {
+    scene_newton_swirl(t);
+    return 0;
+}
+
+int32_t sponge_window(float t) {
+    scene_sponge_march(t);
+    return 1;
+}
+
+int32_t credits_window(float t) {
+    scene_sponge_march(t);
+    invert_frame();
+    blur_frame_weighted();
+    emboss_frame();
+    tint_frame();
+    scene_credits(t);
+    return 4;
+}
+
+} // namespace
+
+void run_timeline() {
+    run_window(3.32, cube_grid_window);  // the first window always shows a frame
+    run_window_if_open(16.57, rose_window);
+    run_window_if_open(18.57, cube_ring_window);
+    run_window_if_open(36.43, banner_window);
+    run_window_if_open(49.68, claw_arm_window);
+    run_window_if_open(56.27, claw_ring_window);
+    run_window_if_open(62.32, head_window);
+    run_window_if_open(76.18, pillar_window);
+    run_window_if_open(82.78, creature_window);
+    run_window_if_open(96.02, swirl_scroller_window);
+    run_window_if_open(109.25f, sphere_orbit_window);  // the one end time kept in single precision
+    run_window_if_open(115.89, spiked_window);
+    run_window_if_open(129.126, greetings_window);
+    run_window_if_open(156.09, torus_window);
+    run_window_if_open(169.051, logo_window);
+    run_window_if_open(175.4722, point_sphere_window);
+    if (static_cast<double>(LastShownTime) < 182.1) {
+        OverlayFlag = 1;  // set once on entering, kept for the whole window
+        run_window(182.1, spectrum_stack_window);
+    }
+    OverlayFlag = 0;  // cleared whether or not the window above ran
+    run_window_if_open(185.1, newton_window);
+    run_window_if_open(206.32, sponge_window);
+    run_window_if_open(212.6, credits_window);
+}
+
+} // namespace hovetra

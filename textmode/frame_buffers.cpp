@@ -1,0 +1,64 @@
+// The shared frame grids and the settings that sit beside them.
+#include "textmode/textmode.h"
+
+namespace hovetra {
+
+float FrameBuffer[GRID_COLUMNS * GRID_ROWS * 3];
+float DisplayBuffer[GRID_COLUMNS * GRID_ROWS * 3];
+float DepthBuffer[GRID_COLUMNS * GRID_ROWS];
+float CoverageMask[GRID_COLUMNS * GRID_ROWS];
+float HiResFrame[HIRES_COLUMNS * HIRES_ROWS * 3];
+float HiResDepth[HIRES_COLUMNS * HIRES_ROWS];
+uint8_t CellChars[CELL_COUNT];
+uint16_t CellAttrs[CELL_COUNT];
+
+int32_t OverlayFlag = 0;
+float LightPosition[3] = {70.0f, 70.0f, 70.0f};
+float FocalLength = 100.0f;
+int32_t CellMode = 0;
+
+} // namespace hovetra
+
+namespace hovetra {
+
+void init_frame_pipeline() {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x)
+        for (int y = 0; y < SCREEN_ROWS; ++y) {
+            float *cell = FrameBuffer + frame_index(x, y);
+            cell[0] = cell[1] = cell[2] = 0.0f;
+            CoverageMask[depth_index(x, y)] = 0.0f;
+            DepthBuffer[depth_index(x, y)] = EMPTY_DEPTH;
+        }
+    for (int x = 0; x < 160; ++x)
+        for (int y = 0; y < 100; ++y) {
+            HiResDepth[x * HIRES_ROWS + y] = EMPTY_DEPTH;
+            float *cell = HiResFrame + x * HIRES_ROWS * 3 + y * 3;
+            cell[0] = cell[1] = cell[2] = 0.0f;
+        }
+    OverlayFlag = 0;
+    build_cell_table();
+}
+
+void fill_background_cell(int x, int y, float r, float g, float b) {
+    float &depth = DepthBuffer[depth_index(x, y)];
+    if (!(depth <= BACKGROUND_DEPTH)) return;  // something nearer is there, or the depth is NaN
+    depth = BACKGROUND_DEPTH;
+    float *cell = FrameBuffer + frame_index(x, y);
+    if (OverlayFlag == 0) {
+        cell[0] = r;
+        cell[1] = g;
+        cell[2] = b;
+        return;
+    }
+    float w = (cell[0] == 0.0f && cell[1] == 0.0f && cell[2] == 0.0f) ? 1.0f : 0.3f;
+    cell[0] = cell[0] * (1.0f - w) + r * w;
+    cell[1] = cell[1] * (1.0f - w) + g * w;
+    cell[2] = cell[2] * (1.0f - w) + b * w;
+}
+
+void fill_background(float r, float g, float b) {
+    for (int y = 0; y < SCREEN_ROWS; ++y)
+        for (int x = 0; x < SCREEN_COLUMNS; ++x) fill_background_cell(x, y, r, g, b);
+}
+
+} // namespace hovetra
