@@ -36,7 +36,8 @@ void start_music() {
     platform::FSOUND_Init(44100, 16, 0);
     MusicStream = platform::FSOUND_Stream_Open(MUSIC_FILE, 0, 0, 0);
     if (!MusicStream)
-        platform::MessageBoxA(nullptr, "Impossible d'ouvrir la musique", "Incorrect fmod.DLL", platform::MB_OK);
+        platform::MessageBoxA(nullptr, "Impossible d'ouvrir la musique", "Incorrect fmod.DLL",
+                              platform::MB_OK);
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
     platform::FSOUND_Stream_Play(-1, MusicStream);
 }
@@ -68,12 +69,11 @@ void present_frame() {
 
 void update_fps_title() {
     uint32_t now = platform::timeGetTime();
-    // The difference is taken exactly; only the result is single precision.
-    float elapsed = static_cast<float>(static_cast<double>(now) - static_cast<double>(FpsLastTime));
-    float dt = elapsed / 1000.0f;
-    float rate = std::floor(1.0f / dt);
-    if (!(rate >= 0.0f)) rate = 0.0f;       // a clock that ran backwards (or NaN) shows 0000
-    if (rate > 9999.0f) rate = 9999.0f;     // same millisecond, or too fast for four digits
+    // Taken in double so that whole periods give whole rates (1 ms shows 1000, not 999).
+    double dt = (static_cast<double>(now) - static_cast<double>(FpsLastTime)) / 1000.0;
+    float rate = static_cast<float>(std::floor(1.0 / dt));
+    if (!(rate >= 0.0f)) rate = 0.0f;   // a clock that ran backwards (or NaN) shows 0000
+    if (rate > 9999.0f) rate = 9999.0f; // same millisecond, or too fast for four digits
     for (int k = 3; k >= 0; --k) {
         float p = static_cast<float>(std::pow(10.0, k));
         int d = static_cast<int>(rate / p);

@@ -5,12 +5,12 @@
 
 namespace hovetra {
 
-extern platform::Handle ConsoleOut;  // console output handle, taken once at start-up
-extern char FpsTitle[9];             // "FPS=" + four digits + zero byte; bytes 4-8 zero before the first update
-extern float FpsLastTime;            // clock in ms at the end of the previous title update; 0 before
-extern float StartTime;              // clock in ms right after playback started
-extern float SceneTime;              // seconds since playback start, set at the start of every frame
-extern platform::Stream *MusicStream;  // null when the music did not open
+extern platform::Handle ConsoleOut; // console output handle, taken once at start-up
+extern char FpsTitle[9];  // "FPS=" + four digits + zero byte; bytes 4-8 zero before the first update
+extern float FpsLastTime; // clock in ms at the end of the previous title update; 0 before
+extern float StartTime;   // clock in ms right after playback started
+extern float SceneTime;   // seconds since playback start, set at the start of every frame
+extern platform::Stream *MusicStream; // null when the music did not open
 
 constexpr const char *STARTUP_TITLE = " by Quellbranox !  fullscreen = Alt + Entrer";
 constexpr const char *MUSIC_FILE = "Morv-Quintaleb.ogg";
@@ -35,6 +35,22 @@ void run_timeline();
 float scene_time_now();
 // Last t shown, carried between windows for their entry tests.
 extern float LastShownTime;
+// Number 1..20 of the window running the current frame.
+extern int32_t CurrentWindow;
+
+// A scene routine and the cell mode its frames are converted with.
+struct SceneChoice {
+    void (*scene)(float t);
+    int32_t mode;
+};
+// Window 4's sub-scene by t: sphere cloud, computer, sphere chain or banner drum.
+SceneChoice choose_window4_scene(float t);
+// Window 13's greeting sub-scene by t.
+SceneChoice choose_greeting(float t);
+// Window 10 switches from the swirl and pulse cube to the picture scroller at 87.98 s.
+bool shows_picture_scroller(float t);
+// Window 15 switches from the striped torus to the lattice and logo after 166.09 s.
+bool shows_group_logo(float t);
 
 // The stored 55 x 127 picture: blue, green and red planes of 6992 floats (6985 values 0..255, 7 zeros).
 constexpr int SCROLL_PICTURE_COLUMNS = 55;

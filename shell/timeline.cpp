@@ -6,6 +6,7 @@
 namespace hovetra {
 
 float LastShownTime = 0.0f;
+int32_t CurrentWindow = 0;
 
 namespace {
 
@@ -13,7 +14,8 @@ namespace {
 using WindowWork = int32_t (*)(float t);
 
 // Frames until the t of the frame just shown reaches the end time (t widened to double).
-void run_window(double end, WindowWork work) {
+void run_window(int32_t window, double end, WindowWork work) {
+    CurrentWindow = window;
     float t;
     do {
         t = scene_time_now();
@@ -26,8 +28,8 @@ void run_window(double end, WindowWork work) {
 }
 
 // A later window is entered only while the last shown t is below its end time.
-void run_window_if_open(double end, WindowWork work) {
-    if (static_cast<double>(LastShownTime) < end) run_window(end, work);
+void run_window_if_open(int32_t window, double end, WindowWork work) {
+    if (static_cast<double>(LastShownTime) < end) run_window(window, end, work);
 }
 
 int32_t cube_grid_window(float t) {
@@ -48,29 +50,17 @@ int32_t cube_ring_window(float t) {
     return 0;
 }
 
-// The sub-window bounds are compared in single precision, strictly.
 int32_t banner_window(float t) {
-    if (23.168f < t && t < 26.168f) {
-        scene_sphere_cloud(t);
-        return 5;
-    }
-    if (t > 33.146f) {
-        scene_computer(t);
-        return 1;
-    }
-    if (t > 29.844f) {
-        scene_sphere_chain(t);
-        return 1;
-    }
-    scene_banner_drum(t);
-    return (19.937f < t && t < 21.937f) ? 6 : 5;
+    SceneChoice choice = choose_window4_scene(t);
+    choice.scene(t);
+    return choice.mode;
 }
 
 int32_t claw_arm_window(float t) {
     draw_spectrum_rings();
     scene_claw_arm(t);
     const float *bins = platform::FSOUND_DSP_GetSpectrum();
-    return bins[4] >= 0.5f ? 2 : 1;  // NaN compares false: mode 1
+    return bins[4] >= 0.5f ? 2 : 1; // NaN compares false: mode 1
 }
 
 int32_t claw_ring_window(float t) {
@@ -98,7 +88,7 @@ int32_t creature_window(float t) {
 }
 
 int32_t swirl_scroller_window(float t) {
-    if (t < 87.98f) {
+    if (!shows_picture_scroller(t)) {
         scene_newton_swirl(t);
         scene_pulse_cube(t);
     } else {
@@ -120,36 +110,9 @@ int32_t spiked_window(float t) {
 
 int32_t greetings_window(float t) {
     scene_blue_relief(t);
-    if (t < 117.54f) {
-        scene_greeting_1(t);
-        return 12;
-    }
-    if (t < 119.2f) {
-        scene_greeting_2(t);
-        return 1;
-    }
-    if (t < 120.85f) {
-        scene_greeting_3(t);
-        return 0;
-    }
-    if (t < 122.51f) {
-        scene_greeting_4(t);
-        return 0;
-    }
-    if (t < 124.1644f) {
-        scene_greeting_5(t);
-        return 0;
-    }
-    if (t < 125.82f) {
-        scene_greeting_6(t);
-        return 8;
-    }
-    if (t < 127.47f) {
-        scene_greeting_7(t);
-        return 4;
-    }
-    scene_greeting_8(t);
-    return 0;
+    SceneChoice choice = choose_greeting(t);
+    choice.scene(t);
+    return choice.mode;
 }
 
 int32_t torus_window(float t) {
@@ -159,7 +122,7 @@ int32_t torus_window(float t) {
 }
 
 int32_t logo_window(float t) {
-    if (t > 166.09f) {
+    if (shows_group_logo(t)) {
         scene_cube_lattice(t);
         scene_group_logo(t);
         return 13;
@@ -205,31 +168,57 @@ int32_t credits_window(float t) {
 
 } // namespace
 
+// Sub-window bounds are compared in single precision, strictly, in the order given.
+SceneChoice choose_window4_scene(float t) {
+    if (23.168f < t && t < 26.168f) return {scene_sphere_cloud, 5};
+    if (t > 33.146f) return {scene_computer, 1};
+    if (t > 29.844f) return {scene_sphere_chain, 1};
+    return {scene_banner_drum, (19.937f < t && t < 21.937f) ? 6 : 5};
+}
+
+SceneChoice choose_greeting(float t) {
+    if (t < 117.54f) return {scene_greeting_1, 12};
+    if (t < 119.2f) return {scene_greeting_2, 1};
+    if (t < 120.85f) return {scene_greeting_3, 0};
+    if (t < 122.51f) return {scene_greeting_4, 0};
+    if (t < 124.1644f) return {scene_greeting_5, 0};
+    if (t < 125.82f) return {scene_greeting_6, 8};
+    if (t < 127.47f) return {scene_greeting_7, 4};
+    return {scene_greeting_8, 0};
+}
+
+bool shows_picture_scroller(float t) {
+    return !(t < 87.98f);
+}
+bool shows_group_logo(float t) {
+    return t > 166.09f;
+}
+
 void run_timeline() {
-    run_window(3.32, cube_grid_window);  // the first window always shows a frame
-    run_window_if_open(16.57, rose_window);
-    run_window_if_open(18.57, cube_ring_window);
-    run_window_if_open(36.43, banner_window);
-    run_window_if_open(49.68, claw_arm_window);
-    run_window_if_open(56.27, claw_ring_window);
-    run_window_if_open(62.32, head_window);
-    run_window_if_open(76.18, pillar_window);
-    run_window_if_open(82.78, creature_window);
-    run_window_if_open(96.02, swirl_scroller_window);
-    run_window_if_open(109.25f, sphere_orbit_window);  // the one end time kept in single precision
-    run_window_if_open(115.89, spiked_window);
-    run_window_if_open(129.126, greetings_window);
-    run_window_if_open(156.09, torus_window);
-    run_window_if_open(169.051, logo_window);
-    run_window_if_open(175.4722, point_sphere_window);
+    run_window(1, 3.32, cube_grid_window); // the first window always shows a frame
+    run_window_if_open(2, 16.57, rose_window);
+    run_window_if_open(3, 18.57, cube_ring_window);
+    run_window_if_open(4, 36.43, banner_window);
+    run_window_if_open(5, 49.68, claw_arm_window);
+    run_window_if_open(6, 56.27, claw_ring_window);
+    run_window_if_open(7, 62.32, head_window);
+    run_window_if_open(8, 76.18, pillar_window);
+    run_window_if_open(9, 82.78, creature_window);
+    run_window_if_open(10, 96.02, swirl_scroller_window);
+    run_window_if_open(11, 109.25f, sphere_orbit_window); // the one end time kept in single precision
+    run_window_if_open(12, 115.89, spiked_window);
+    run_window_if_open(13, 129.126, greetings_window);
+    run_window_if_open(14, 156.09, torus_window);
+    run_window_if_open(15, 169.051, logo_window);
+    run_window_if_open(16, 175.4722, point_sphere_window);
     if (static_cast<double>(LastShownTime) < 182.1) {
-        OverlayFlag = 1;  // set once on entering, kept for the whole window
-        run_window(182.1, spectrum_stack_window);
+        OverlayFlag = 1; // set once on entering, kept for the whole window
+        run_window(17, 182.1, spectrum_stack_window);
     }
-    OverlayFlag = 0;  // cleared whether or not the window above ran
-    run_window_if_open(185.1, newton_window);
-    run_window_if_open(206.32, sponge_window);
-    run_window_if_open(212.6, credits_window);
+    OverlayFlag = 0; // cleared whether or not the window above ran
+    run_window_if_open(18, 185.1, newton_window);
+    run_window_if_open(19, 206.32, sponge_window);
+    run_window_if_open(20, 212.6, credits_window);
 }
 
 } // namespace hovetra

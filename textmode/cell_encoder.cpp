@@ -19,7 +19,9 @@ const uint8_t WORD_RAMP[] = " brimsul";
 const uint8_t LETTERS_RAMP[] = " Hovetra";
 
 // Ramp entry at trunc(length - length * m); m is 0.5..1, so the position stays inside the ramp.
-int ramp(const uint8_t *glyphs, float length, float m) { return glyphs[static_cast<int>(length - length * m)]; }
+int ramp(const uint8_t *glyphs, float length, float m) {
+    return glyphs[static_cast<int>(length - length * m)];
+}
 
 int tiled_glyph(int index, int block, float m) {
     int x = index % SCREEN_COLUMNS, y = index / SCREEN_COLUMNS;
@@ -32,24 +34,40 @@ int tiled_glyph(int index, int block, float m) {
 
 int glyph_for(int index, float m, int32_t mode) {
     switch (static_cast<uint32_t>(mode)) {
-    case 1: return ramp(TEXT_RAMP, 21.0f, m);
-    case 2: return ramp(DIGITS_RAMP, 11.0f, m);
-    case 3: return ramp(HALF_BLOCK_RAMP, 2.0f, m);
-    case 4: return ramp(ARROWS_RAMP, 5.0f, m);
-    case 5: return ramp(SHADES_RAMP, 4.0f, m);
-    case 6: return ramp(BOX_RAMP, 23.0f, m);
-    case 7: return static_cast<int>(165.0f - 36.0f * m);
-    case 8: return static_cast<int>(7.0f - 6.0f * m);
-    case 9: return static_cast<int>(29.0f - 6.0f * m);
-    case 10: return tiled_glyph(index, 2, m);
-    case 11: return tiled_glyph(index, 10, m);
-    case 12: return ramp(WORD_RAMP, 8.0f, m);
-    case 13: return ramp(LETTERS_RAMP, 8.0f, m);
-    default: return ramp(DOTS_RAMP, 7.0f, m);  // mode 0 and anything outside 0..13
+    case 1:
+        return ramp(TEXT_RAMP, 21.0f, m);
+    case 2:
+        return ramp(DIGITS_RAMP, 11.0f, m);
+    case 3:
+        return ramp(HALF_BLOCK_RAMP, 2.0f, m);
+    case 4:
+        return ramp(ARROWS_RAMP, 5.0f, m);
+    case 5:
+        return ramp(SHADES_RAMP, 4.0f, m);
+    case 6:
+        return ramp(BOX_RAMP, 23.0f, m);
+    case 7:
+        return static_cast<int>(165.0f - 36.0f * m);
+    case 8:
+        return static_cast<int>(7.0f - 6.0f * m);
+    case 9:
+        return static_cast<int>(29.0f - 6.0f * m);
+    case 10:
+        return tiled_glyph(index, 2, m);
+    case 11:
+        return tiled_glyph(index, 10, m);
+    case 12:
+        return ramp(WORD_RAMP, 8.0f, m);
+    case 13:
+        return ramp(LETTERS_RAMP, 8.0f, m);
+    default:
+        return ramp(DOTS_RAMP, 7.0f, m); // mode 0 and anything outside 0..13
     }
 }
 
-bool in_unit_range(float v) { return v >= 0.0f && v <= 1.0f; }  // false for NaN
+bool in_unit_range(float v) {
+    return v >= 0.0f && v <= 1.0f;
+} // false for NaN
 
 } // namespace
 

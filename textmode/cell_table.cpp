@@ -6,9 +6,8 @@
 namespace hovetra {
 
 float Palette16[16][3] = {
-    {0, 0, 0},    {0, 0, 32},   {0, 32, 0},   {0, 32, 32}, {32, 0, 0},  {32, 0, 32},
-    {32, 32, 0},  {48, 48, 48}, {32, 32, 32}, {0, 0, 64},  {0, 64, 0},  {0, 64, 64},
-    {64, 0, 0},   {64, 0, 64},  {64, 64, 0},  {64, 64, 64},
+    {0, 0, 0},    {0, 0, 32}, {0, 32, 0}, {0, 32, 32}, {32, 0, 0}, {32, 0, 32}, {32, 32, 0}, {48, 48, 48},
+    {32, 32, 32}, {0, 0, 64}, {0, 64, 0}, {0, 64, 64}, {64, 0, 0}, {64, 0, 64}, {64, 64, 0}, {64, 64, 64},
 };
 float CellMix[CELL_TABLE_SIZE];
 int32_t CellBackground[CELL_TABLE_SIZE];
@@ -27,7 +26,7 @@ void build_cell_table() {
                 float best = 10000.0f;
                 int n = 0;
                 for (int e = 0; e < 16; ++e)
-                    if (best >= d[e]) {  // ties go to the higher index
+                    if (best >= d[e]) { // ties go to the higher index
                         best = d[e];
                         n = e;
                     }

@@ -41,7 +41,7 @@ void init_frame_pipeline() {
 
 void fill_background_cell(int x, int y, float r, float g, float b) {
     float &depth = DepthBuffer[depth_index(x, y)];
-    if (!(depth <= BACKGROUND_DEPTH)) return;  // something nearer is there, or the depth is NaN
+    if (!(depth <= BACKGROUND_DEPTH)) return; // something nearer is there, or the depth is NaN
     depth = BACKGROUND_DEPTH;
     float *cell = FrameBuffer + frame_index(x, y);
     if (OverlayFlag == 0) {

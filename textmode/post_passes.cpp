@@ -10,11 +10,14 @@ namespace {
 
 using WorkGrid = float[GRID_COLUMNS * GRID_ROWS * 3];
 
-float *cell(float *grid, int x, int y) { return grid + frame_index(x, y); }
+float *cell(float *grid, int x, int y) {
+    return grid + frame_index(x, y);
+}
 
 void clear_work(WorkGrid work) {
     for (int x = 0; x < SCREEN_COLUMNS; ++x)
-        for (int y = 0; y < SCREEN_ROWS; ++y) cell(work, x, y)[0] = cell(work, x, y)[1] = cell(work, x, y)[2] = 0.0f;
+        for (int y = 0; y < SCREEN_ROWS; ++y)
+            cell(work, x, y)[0] = cell(work, x, y)[1] = cell(work, x, y)[2] = 0.0f;
 }
 
 void copy_work(const WorkGrid work, int first, int last_x, int last_y) {
@@ -40,9 +43,9 @@ void emboss_frame() {
             const float *up = cell(FrameBuffer, x, y - 1);
             const float *right = cell(FrameBuffer, x + 1, y);
             float *w = cell(work, x, y);
-            w[0] = 1.0f - f[0] - up[1];     // red against the green above
-            w[1] = f[1] - up[2];            // green against the blue above
-            w[2] = 1.0f - f[2] - right[0];  // blue against the red to the right
+            w[0] = 1.0f - f[0] - up[1];    // red against the green above
+            w[1] = f[1] - up[2];           // green against the blue above
+            w[2] = 1.0f - f[2] - right[0]; // blue against the red to the right
         }
     for (int x = 0; x < SCREEN_COLUMNS; ++x)
         for (int y = 0; y < SCREEN_ROWS; ++y)
@@ -62,7 +65,7 @@ void blur_frame_box() {
                     for (int j = -1; j <= 1; ++j) sum += cell(FrameBuffer, x + i, y + j)[ch];
                 cell(work, x, y)[ch] = sum / 9.0f;
             }
-    copy_work(work, 1, 78, 48);  // the border keeps its values
+    copy_work(work, 1, 78, 48); // the border keeps its values
 }
 
 void blur_frame_weighted() {
@@ -72,12 +75,12 @@ void blur_frame_weighted() {
         for (int y = 1; y <= 48; ++y)
             for (int ch = 0; ch < 3; ++ch) {
                 auto F = [&](int i, int j) { return cell(FrameBuffer, x + i, y + j)[ch]; };
-                cell(work, x, y)[ch] = (2.0f * F(-1, -1) + 1.0f * F(0, -1) + 2.0f * F(1, -1) + 1.0f * F(-1, 0) +
-                                        7.0f * F(0, 0) + 1.0f * F(1, 0) + 2.0f * F(-1, 1) + 1.0f * F(0, 1) +
-                                        2.0f * F(1, 1)) /
-                                       19.0f;
+                cell(work, x, y)[ch] =
+                    (2.0f * F(-1, -1) + 1.0f * F(0, -1) + 2.0f * F(1, -1) + 1.0f * F(-1, 0) + 7.0f * F(0, 0) +
+                     1.0f * F(1, 0) + 2.0f * F(-1, 1) + 1.0f * F(0, 1) + 2.0f * F(1, 1)) /
+                    19.0f;
             }
-    copy_work(work, 0, 79, 49);  // the border becomes black
+    copy_work(work, 0, 79, 49); // the border becomes black
 }
 
 void ripple_contrast_frame(float t) {

@@ -13,29 +13,33 @@ constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 50;
 constexpr int CELL_COUNT = SCREEN_COLUMNS * SCREEN_ROWS;
 
-constexpr float EMPTY_DEPTH = -10000.0f;     // nothing drawn
-constexpr float BACKGROUND_DEPTH = -900.0f;  // background walls and pixel scenes
-constexpr float PICTURE_DEPTH = 1000.0f;     // the picture scroller
+constexpr float EMPTY_DEPTH = -10000.0f;    // nothing drawn
+constexpr float BACKGROUND_DEPTH = -900.0f; // background walls and pixel scenes
+constexpr float PICTURE_DEPTH = 1000.0f;    // the picture scroller
 
 // Column-major colour and depth grids; colours 0..1 per channel, depth larger = nearer.
-extern float FrameBuffer[GRID_COLUMNS * GRID_ROWS * 3];    // red, green, blue at x*153 + y*3 + ch
-extern float DisplayBuffer[GRID_COLUMNS * GRID_ROWS * 3];  // blended colour last shown, same layout
-extern float DepthBuffer[GRID_COLUMNS * GRID_ROWS];        // x*51 + y; -10000 = empty
-extern float CoverageMask[GRID_COLUMNS * GRID_ROWS];       // stroke coverage 0..1 at x*51 + y
-extern float HiResFrame[HIRES_COLUMNS * HIRES_ROWS * 3];   // x*303 + y*3 + ch
-extern float HiResDepth[HIRES_COLUMNS * HIRES_ROWS];       // x*101 + y; -10000 = empty
+extern float FrameBuffer[GRID_COLUMNS * GRID_ROWS * 3];   // red, green, blue at x*153 + y*3 + ch
+extern float DisplayBuffer[GRID_COLUMNS * GRID_ROWS * 3]; // blended colour last shown, same layout
+extern float DepthBuffer[GRID_COLUMNS * GRID_ROWS];       // x*51 + y; -10000 = empty
+extern float CoverageMask[GRID_COLUMNS * GRID_ROWS];      // stroke coverage 0..1 at x*51 + y
+extern float HiResFrame[HIRES_COLUMNS * HIRES_ROWS * 3];  // x*303 + y*3 + ch
+extern float HiResDepth[HIRES_COLUMNS * HIRES_ROWS];      // x*101 + y; -10000 = empty
 
 // CellGrid: row-major console cells, index x + 80*y.
-extern uint8_t CellChars[CELL_COUNT];   // code page 850 byte
-extern uint16_t CellAttrs[CELL_COUNT];  // background colour in bits 4-7, foreground in bits 0-3
+extern uint8_t CellChars[CELL_COUNT];  // code page 850 byte
+extern uint16_t CellAttrs[CELL_COUNT]; // background colour in bits 4-7, foreground in bits 0-3
 
-extern int32_t OverlayFlag;     // non-zero: painters blend 30 % over non-black cells
-extern float LightPosition[3];  // point light x, y, z in model space; starts at 70, 70, 70
-extern float FocalLength;       // perspective focal length; starts at 100
+extern int32_t OverlayFlag;    // non-zero: painters blend 30 % over non-black cells
+extern float LightPosition[3]; // point light x, y, z in model space; starts at 70, 70, 70
+extern float FocalLength;      // perspective focal length; starts at 100
 
 // Index helpers for the column-major grids.
-inline int frame_index(int x, int y) { return x * 153 + y * 3; }
-inline int depth_index(int x, int y) { return x * 51 + y; }
+inline int frame_index(int x, int y) {
+    return x * 153 + y * 3;
+}
+inline int depth_index(int x, int y) {
+    return x * 51 + y;
+}
 
 // Clears the grids and builds CellTable; called once before the music starts.
 void init_frame_pipeline();
@@ -48,9 +52,9 @@ void fill_background_cell(int x, int y, float r, float g, float b);
 // Colour-to-cell table: 64^3 quantised colours, index R*4096 + G*64 + B with components 0..63.
 constexpr int CELL_TABLE_SIZE = 64 * 64 * 64;
 extern float Palette16[16][3];                  // console colours, red/green/blue on a 0..64 scale
-extern float CellMix[CELL_TABLE_SIZE];           // d2 / (d1 + d2), 0.5..1
-extern int32_t CellBackground[CELL_TABLE_SIZE];  // nearest console colour * 16
-extern int32_t CellForeground[CELL_TABLE_SIZE];  // second-nearest console colour
+extern float CellMix[CELL_TABLE_SIZE];          // d2 / (d1 + d2), 0.5..1
+extern int32_t CellBackground[CELL_TABLE_SIZE]; // nearest console colour * 16
+extern int32_t CellForeground[CELL_TABLE_SIZE]; // second-nearest console colour
 
 // Fills the three CellTable planes.
 void build_cell_table();

@@ -19,10 +19,10 @@ struct TableCase {
 
 TEST_F(CellTable, NearestAndSecondNearestWithHighestIndexWinningTies) {
     const TableCase cases[] = {
-        {0, 0, 0, 0, 4, 1.0f},            // dark blue, green and red all at 32: red is last
-        {0, 0, 16, 1, 0, 0.5f},           // black and dark blue equally near
-        {16, 16, 16, 8, 6, 0.5f},         // eight colours at 27.7128
-        {63, 63, 63, 15, 7, 0.9375f},     // white, then grey
+        {0, 0, 0, 0, 4, 1.0f},        // dark blue, green and red all at 32: red is last
+        {0, 0, 16, 1, 0, 0.5f},       // black and dark blue equally near
+        {16, 16, 16, 8, 6, 0.5f},     // eight colours at 27.7128
+        {63, 63, 63, 15, 7, 0.9375f}, // white, then grey
         {31, 0, 0, 4, 0, 0.96875f},
     };
     for (const TableCase &c : cases) {
