@@ -37,6 +37,8 @@ float scene_time_now();
 extern float LastShownTime;
 // Number 1..20 of the window running the current frame.
 extern int32_t CurrentWindow;
+// Called with the finished picture just before each conversion; null in the demo, set by tools.
+extern void (*BeforeConvertHook)();
 
 // A scene routine and the cell mode its frames are converted with.
 struct SceneChoice {

@@ -7,6 +7,7 @@ namespace hovetra {
 
 float LastShownTime = 0.0f;
 int32_t CurrentWindow = 0;
+void (*BeforeConvertHook)() = nullptr;
 
 namespace {
 
@@ -21,6 +22,7 @@ void run_window(int32_t window, double end, WindowWork work) {
         t = scene_time_now();
         SceneTime = t;
         CellMode = work(t);
+        if (BeforeConvertHook) BeforeConvertHook();
         convert_frame(CellMode);
         present_frame();
         LastShownTime = t;
