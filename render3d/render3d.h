@@ -50,4 +50,40 @@ void fill_background_hires(float r, float g, float b);
 // Folds each 2x2 hi-res block into FrameBuffer as the product of its colours, then clears hi-res.
 void resolve_hires();
 
+// Shared by the normal and hi-res rasterizers: the grids a draw lands in and their screen mapping.
+struct RasterTarget {
+    float *frame;    // column-major colour grid, three floats per cell
+    float *depth;    // column-major depth grid, larger is nearer
+    int rows;        // rows per column of both grids (51 or 101)
+    int centre_x;    // column of projected X = 0 (40 or 80)
+    int centre_y;    // scan index j of projected Y = 0 (25 or 50); the cell row is last_row - j
+    int last_column; // last column written, margin included (80 or 160)
+    int last_row;    // last row written, margin included (50 or 100)
+    bool overlay;    // blend 30 % over cells that are not black
+};
+// draw_triangle's steps on a record (nudged in place) into any target.
+void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
+// A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
+int clamp_bound(float v, int limit);
+
+// Depth test and colour write of scan point (i, j); ties pass, a NaN depth never lands.
+inline void plot_cell(const RasterTarget &target, int i, int j, float z, float r, float g, float b,
+                      float shade) {
+    const int cell = i * target.rows + (target.last_row - j);
+    float &depth = target.depth[cell];
+    if (z < depth || z != z) return;
+    depth = z;
+    float *colour = target.frame + cell * 3;
+    if (!target.overlay) {
+        colour[0] = r * shade;
+        colour[1] = g * shade;
+        colour[2] = b * shade;
+        return;
+    }
+    const float m = (colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f) ? 1.0f : 0.3f;
+    colour[0] = colour[0] * (1.0f - m) + r * shade * m;
+    colour[1] = colour[1] * (1.0f - m) + g * shade * m;
+    colour[2] = colour[2] * (1.0f - m) + b * shade * m;
+}
+
 } // namespace hovetra
