@@ -43,4 +43,15 @@ void BM_DrawTriangleLongThin(benchmark::State &state) {
 }
 BENCHMARK(BM_DrawTriangleLongThin);
 
+// A ball of radius 10 near the centre, about 300 cells.
+void BM_DrawSphere(benchmark::State &state) {
+    reset_frame();
+    for (auto _ : state) {
+        SphereList[0] = {3.0f, -2.0f, 5.0f, 10.0f};
+        draw_sphere(0, 1.0f, 0.8f, 0.6f);
+    }
+    benchmark::DoNotOptimize(FrameBuffer);
+}
+BENCHMARK(BM_DrawSphere);
+
 } // namespace

@@ -63,6 +63,8 @@ struct RasterTarget {
 };
 // draw_triangle's steps on a record (nudged in place) into any target.
 void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
+// draw_sphere's steps on a record (left unchanged) into any target.
+void rasterize_sphere(const Sphere &s, float r, float g, float b, const RasterTarget &target);
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
 int clamp_bound(float v, int limit);
 
