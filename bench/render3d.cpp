@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -53,5 +54,42 @@ void BM_DrawSphere(benchmark::State &state) {
     benchmark::DoNotOptimize(FrameBuffer);
 }
 BENCHMARK(BM_DrawSphere);
+
+// A fixed model-sized scatter of 1000 triangles, a few half-cells across each, over the middle of the screen.
+struct Mesh {
+    Triangle t[1000];
+    Mesh() {
+        uint32_t seed = 12345;
+        auto next = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (Triangle &tri : t) {
+            const Vector3 c = {next(-15, 15), next(-10, 10), next(-5, 5)};
+            for (Vector3 &v : tri.v) v = {c.x + next(-2, 2), c.y + next(-2, 2), c.z + next(-2, 2)};
+        }
+    }
+};
+
+void BM_HiResFrame1000Triangles(benchmark::State &state) {
+    static const Mesh mesh;
+    reset_frame();
+    for (auto _ : state) {
+        fill_background_hires(1.0f, 1.0f, 1.0f);
+        for (const Triangle &t : mesh.t) {
+            TriangleList[0] = t;
+            draw_triangle_hires(0, 0.9f, 0.8f, 0.7f);
+        }
+        resolve_hires();
+    }
+    benchmark::DoNotOptimize(FrameBuffer);
+}
+BENCHMARK(BM_HiResFrame1000Triangles)->Unit(benchmark::kMicrosecond);
+
+void BM_ResolveHiRes(benchmark::State &state) {
+    for (auto _ : state) resolve_hires();
+    benchmark::DoNotOptimize(FrameBuffer);
+}
+BENCHMARK(BM_ResolveHiRes);
 
 } // namespace
