@@ -1,0 +1,467 @@
+// Terminal backend: the console calls on a VT terminal, the clock, the raw keyboard and the message box.
+// The terminal is put back as it was on every way out: return, exit, the ending signals, suspension.
+#include "platform/platform.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/message_box.h"
+#include "platform/posix/terminal_encoder.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using namespace terminal;
+
+constexpr int OUTPUT = STDOUT_FILENO;
+constexpr int ESCAPE_WAIT_MS = 30;             // an Escape with nothing after it for this long is the key
+constexpr int64_t CLOCK_HEAD_START_MS = 60000; // see timeGetTime
+constexpr size_t TITLE_BYTES_MAX = 4 + 3 * 255 + 1;
+constexpr int KEY_QUEUE_SIZE = 64;
+const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+int ConsoleToken = 0; // what GetStdHandle hands out
+bool Started = false; // the terminal was taken over by GetStdHandle
+int InputFd = -1;     // terminal the keys come from; -1 = no keyboard
+struct termios SavedModes, RawModes;
+
+// Shared with the signal handlers.
+volatile sig_atomic_t Active = 0;        // our screen and modes are on the terminal
+volatile sig_atomic_t Suspended = 0;     // left for a stop, to be re-entered on continue
+volatile sig_atomic_t ResizePending = 0; // the terminal size changed
+volatile sig_atomic_t RedrawPending = 0; // the screen content is unknown
+volatile sig_atomic_t CursorHidden = 0;
+int SavedColumns = 0, SavedRows = 0; // terminal size before our resize request; 0 = none sent
+char Title[TITLE_BYTES_MAX];         // the title's OSC, ready to send
+size_t TitleLength = 0;
+bool TitleSent = true;
+bool FramesStarted = false; // after the first frame the title travels with the next frame
+
+uint8_t PictureChars[PICTURE_CELLS]; // what the demo last wrote
+uint16_t PictureAttrs[PICTURE_CELLS];
+uint8_t BoxChars[PICTURE_CELLS]; // the picture with a message box over it
+uint16_t BoxAttrs[PICTURE_CELLS];
+Layout CurrentLayout;
+ShownScreen Shown;
+char FrameBytes[FRAME_BYTES_MAX + TITLE_BYTES_MAX];
+
+uint8_t InputBytes[256]; // keyboard bytes not decoded yet
+int InputCount = 0;
+bool InputWaiting = false; // the bytes may be the start of a sequence; waiting since InputWaitSince
+uint32_t InputWaitSince = 0;
+int Keys[KEY_QUEUE_SIZE]; // decoded console key codes, oldest first
+int KeyCount = 0;
+
+int64_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+const int64_t ClockOrigin = monotonic_ms() - CLOCK_HEAD_START_MS;
+
+// Writes everything, through interruptions and a full terminal; gives up on a terminal gone.
+// Safe in a signal handler.
+void write_all(const char *bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(OUTPUT, bytes, count);
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out = {OUTPUT, POLLOUT, 0};
+            poll(&out, 1, 100);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+// Small appenders that are safe in a signal handler.
+size_t append(char *to, size_t at, const char *text) {
+    size_t n = std::strlen(text);
+    std::memcpy(to + at, text, n);
+    return at + n;
+}
+size_t append_number(char *to, size_t at, int n) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) to[at++] = digits[--count];
+    return at;
+}
+size_t append_resize(char *to, size_t at, int columns, int rows) { // xterm window operation
+    at = append(to, at, "\x1b[8;");
+    at = append_number(to, at, rows);
+    at = append(to, at, ";");
+    at = append_number(to, at, columns);
+    return append(to, at, "t");
+}
+
+// Takes the terminal: raw keys, title saved on the stack, alternate screen, our cursor and title.
+void enter_terminal() {
+    int saved_errno = errno;
+    if (InputFd >= 0) tcsetattr(InputFd, TCSANOW, &RawModes);
+    char bytes[64 + TITLE_BYTES_MAX];
+    size_t n = append(bytes, 0, "\x1b[22;0t\x1b[?1049h\x1b[0m\x1b[H\x1b[2J");
+    if (CursorHidden) n = append(bytes, n, "\x1b[?25l");
+    std::memcpy(bytes + n, Title, TitleLength);
+    write_all(bytes, n + TitleLength);
+    Active = 1;
+    RedrawPending = 1;
+    errno = saved_errno;
+}
+
+// Gives the terminal back as it was. On the way out also the window size and unread keys.
+void leave_terminal(bool for_good) {
+    if (!Active) return;
+    int saved_errno = errno;
+    char bytes[96];
+    size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
+    if (for_good && SavedColumns > 0) n = append_resize(bytes, n, SavedColumns, SavedRows);
+    write_all(bytes, n);
+    if (InputFd >= 0) {
+        tcsetattr(InputFd, TCSANOW, &SavedModes);
+        if (for_good) tcflush(InputFd, TCIFLUSH); // keys meant for the demo do not reach the shell
+    }
+    Active = 0;
+    errno = saved_errno;
+}
+
+void on_ending_signal(int signal_number) {
+    leave_terminal(true);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number); // delivered on return: the process ends as the signal says
+}
+
+void on_suspend(int) {
+    int saved_errno = errno;
+    leave_terminal(false);
+    Suspended = 1;
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP); // stops here; on_continue runs when the process is continued
+    struct sigaction action = {};
+    action.sa_handler = on_suspend;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &action, nullptr);
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    if (Suspended) {
+        Suspended = 0;
+        enter_terminal();
+    } else if (Active && InputFd >= 0) {
+        int saved_errno = errno;
+        tcsetattr(InputFd, TCSANOW, &RawModes); // a job control shell may have reset the modes
+        errno = saved_errno;
+    }
+    ResizePending = 1;
+    RedrawPending = 1;
+}
+
+void on_resize(int) {
+    ResizePending = 1;
+}
+
+void at_exit() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    leave_terminal(true);
+}
+
+void install(int signal_number, void (*handler)(int), bool keep_ignored) {
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, &previous);
+    if (keep_ignored && previous.sa_handler == SIG_IGN) sigaction(signal_number, &previous, nullptr); // nohup
+}
+
+// Holds off the signal handlers while the main flow writes to the terminal, so that a suspension
+// or an end never cuts an escape sequence in two.
+struct SignalGuard {
+    sigset_t previous;
+    SignalGuard() {
+        sigset_t handled;
+        sigemptyset(&handled);
+        for (int s : HANDLED_SIGNALS) sigaddset(&handled, s);
+        sigprocmask(SIG_BLOCK, &handled, &previous);
+    }
+    ~SignalGuard() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+void terminal_size(int *columns, int *rows) {
+    winsize size = {};
+    if (ioctl(OUTPUT, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        *columns = size.ws_col;
+        *rows = size.ws_row;
+    } else {
+        *columns = PICTURE_COLUMNS;
+        *rows = PICTURE_ROWS;
+    }
+}
+
+void start_terminal() {
+    if (!isatty(OUTPUT)) {
+        std::fputs("hovetra needs a terminal to draw in, and its standard output is not one.\n", stderr);
+        std::exit(1);
+    }
+    Started = true;
+    InputFd = isatty(STDIN_FILENO) ? STDIN_FILENO : open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (InputFd >= 0 && tcgetattr(InputFd, &SavedModes) != 0) InputFd = -1;
+    RawModes = SavedModes;
+    RawModes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP); // Enter reads 13
+    RawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN); // Ctrl-C and Ctrl-Z stay signals
+    RawModes.c_cc[VMIN] = 0;                                            // reads never wait
+    RawModes.c_cc[VTIME] = 0;
+    int columns, rows;
+    terminal_size(&columns, &rows);
+    CurrentLayout = layout_for_terminal(columns, rows);
+    forget_screen(&Shown);
+
+    SignalGuard guard;
+    install(SIGINT, on_ending_signal, true);
+    install(SIGTERM, on_ending_signal, true);
+    install(SIGHUP, on_ending_signal, true);
+    install(SIGQUIT, on_ending_signal, true);
+    install(SIGTSTP, on_suspend, true);
+    install(SIGCONT, on_continue, false);
+    install(SIGWINCH, on_resize, false);
+    std::atexit(at_exit);
+    enter_terminal();
+}
+
+// Encodes the cells against what the terminal shows and sends them, with a changed title, in one write.
+void show(const uint8_t *chars, const uint16_t *attrs) {
+    SignalGuard guard;
+    if (!Active) return;
+    if (ResizePending) {
+        ResizePending = 0;
+        RedrawPending = 1;
+        int columns, rows;
+        terminal_size(&columns, &rows);
+        CurrentLayout = layout_for_terminal(columns, rows);
+    }
+    if (RedrawPending) {
+        RedrawPending = 0;
+        forget_screen(&Shown);
+    }
+    size_t n = encode_frame(chars, attrs, CurrentLayout, &Shown, FrameBytes, FRAME_BYTES_MAX);
+    if (!TitleSent) {
+        std::memcpy(FrameBytes + n, Title, TitleLength);
+        n += TitleLength;
+        TitleSent = true;
+    }
+    if (n > 0) write_all(FrameBytes, n);
+}
+
+uint32_t clock_ms() {
+    return static_cast<uint32_t>(monotonic_ms() - ClockOrigin);
+}
+
+// Reads what the keyboard sent and decodes all complete keys into the queue.
+void pump_keys() {
+    if (InputFd < 0) return;
+    ssize_t n = read(InputFd, InputBytes + InputCount, sizeof InputBytes - static_cast<size_t>(InputCount));
+    if (n > 0) InputCount += static_cast<int>(n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) InputFd = -1; // the terminal is gone
+    while (InputCount > 0) {
+        bool waited = InputWaiting && clock_ms() - InputWaitSince >= ESCAPE_WAIT_MS;
+        bool full = InputCount == static_cast<int>(sizeof InputBytes);
+        int codes[2], code_count = 0;
+        int used = decode_key(InputBytes, InputCount, !waited && !full, codes, &code_count);
+        if (used == 0) {
+            if (!InputWaiting) InputWaitSince = clock_ms();
+            InputWaiting = true;
+            return;
+        }
+        InputWaiting = false;
+        for (int k = 0; k < code_count && KeyCount < KEY_QUEUE_SIZE; ++k) Keys[KeyCount++] = codes[k];
+        InputCount -= used;
+        std::memmove(InputBytes, InputBytes + used, static_cast<size_t>(InputCount));
+    }
+}
+
+int take_key(int index) {
+    int key = Keys[index];
+    --KeyCount;
+    std::memmove(Keys + index, Keys + index + 1, static_cast<size_t>(KeyCount - index) * sizeof(int));
+    return key;
+}
+
+// Sleeps until the keyboard sends something, a half-read sequence is due, or a signal came.
+void wait_for_keys() {
+    if (InputFd < 0) return;
+    int timeout = 200;
+    if (InputWaiting) {
+        int64_t left = ESCAPE_WAIT_MS - static_cast<int64_t>(clock_ms() - InputWaitSince);
+        timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd in = {InputFd, POLLIN, 0};
+    poll(&in, 1, timeout);
+}
+
+// Where a write of length cells from start lands in the 80 x 50 picture; returns the cell count.
+uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
+    if (start.X < 0 || start.Y < 0 || start.X >= PICTURE_COLUMNS) return 0;
+    *offset = static_cast<uint32_t>(start.Y) * PICTURE_COLUMNS + static_cast<uint32_t>(start.X);
+    if (*offset >= static_cast<uint32_t>(PICTURE_CELLS)) return 0;
+    uint32_t room = PICTURE_CELLS - *offset;
+    return length < room ? length : room;
+}
+
+} // namespace
+
+Handle GetStdHandle(uint32_t which) {
+    if (which != STD_OUTPUT_HANDLE) return nullptr;
+    if (!Started) start_terminal();
+    return &ConsoleToken;
+}
+
+bool SetConsoleTitleA(const char *title) {
+    SignalGuard guard;
+    size_t n = append(Title, 0, "\x1b]0;");
+    for (int k = 0; k < 255 && title[k] != 0; ++k)
+        n += static_cast<size_t>(glyph_utf8(static_cast<uint8_t>(title[k]), Title + n));
+    Title[n++] = '\x07';
+    TitleLength = n;
+    TitleSent = false;
+    if (Active && !FramesStarted) { // start-up: nothing else is coming to carry it
+        write_all(Title, TitleLength);
+        TitleSent = true;
+    }
+    return true;
+}
+
+// A terminal window is sized from outside; it is asked to grow to the window's size where it is
+// smaller (many terminals ignore the request), and is given its size back at the end.
+bool SetConsoleWindowInfo(Handle console, bool absolute, const SmallRect *window) {
+    if (console != &ConsoleToken || !absolute || !window) return false;
+    int want_columns = window->Right - window->Left + 1, want_rows = window->Bottom - window->Top + 1;
+    int columns, rows;
+    terminal_size(&columns, &rows);
+    if (columns >= want_columns && rows >= want_rows) return true;
+    SignalGuard guard;
+    if (!Active) return false;
+    if (SavedColumns == 0) {
+        SavedColumns = columns;
+        SavedRows = rows;
+    }
+    char bytes[32];
+    size_t n = append_resize(bytes, 0, columns > want_columns ? columns : want_columns,
+                             rows > want_rows ? rows : want_rows);
+    write_all(bytes, n);
+    return true;
+}
+
+// The picture is always 80 x 50 cells, laid out in whatever the terminal has.
+bool SetConsoleScreenBufferSize(Handle console, Coord size) {
+    return console == &ConsoleToken && size.X == PICTURE_COLUMNS && size.Y == PICTURE_ROWS;
+}
+
+bool SetConsoleCursorInfo(Handle console, const CursorInfo *cursor) {
+    if (console != &ConsoleToken || !cursor) return false;
+    SignalGuard guard;
+    CursorHidden = cursor->bVisible ? 0 : 1;
+    if (Active) write_all(cursor->bVisible ? "\x1b[?25h" : "\x1b[?25l", 6);
+    return true;
+}
+
+// The glyphs are translated from code page 850 and the keys back to it, whatever the terminal uses.
+bool SetConsoleOutputCP(unsigned codepage) {
+    return codepage == 850;
+}
+bool SetConsoleCP(unsigned codepage) {
+    return codepage == 850;
+}
+
+bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t length, Coord start,
+                                  uint32_t *written) {
+    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    std::memcpy(PictureChars + offset, chars, n);
+    if (written) *written = n;
+    return console == &ConsoleToken;
+}
+
+// The characters are held back until their attributes come, then the frame goes out.
+bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
+                                 uint32_t *written) {
+    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    std::memcpy(PictureAttrs + offset, attrs, n * sizeof(uint16_t));
+    if (written) *written = n;
+    if (console != &ConsoleToken) return false;
+    FramesStarted = true;
+    show(PictureChars, PictureAttrs);
+    return true;
+}
+
+// Monotonic milliseconds, counted from a minute before the program started: the demo keeps time
+// stamps as floats, exact to the millisecond only this close to the origin, and its first frame-rate
+// period still spans more than a second, as on a machine up for a while.
+uint32_t timeGetTime() {
+    return clock_ms();
+}
+
+int _kbhit() {
+    pump_keys();
+    return KeyCount > 0 ? 1 : 0;
+}
+
+int _getch() {
+    pump_keys();
+    while (KeyCount == 0) {
+        if (InputFd < 0) return 0; // no keyboard to wait for
+        wait_for_keys();
+        pump_keys();
+    }
+    return take_key(0);
+}
+
+// Drawn on the picture; Enter, Space or Escape close it and the picture comes back. Keys typed
+// before the box appeared stay queued for the demo.
+int MessageBoxA(void *, const char *text, const char *caption, unsigned) {
+    if (!Active) {
+        std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+        return 1;
+    }
+    std::memcpy(BoxChars, PictureChars, sizeof BoxChars);
+    std::memcpy(BoxAttrs, PictureAttrs, sizeof BoxAttrs);
+    draw_message_box(BoxChars, BoxAttrs, text, caption);
+    pump_keys();
+    int earlier_keys = KeyCount;
+    show(BoxChars, BoxAttrs);
+    bool closed = InputFd < 0; // without a keyboard the box cannot be answered
+    while (!closed) {
+        wait_for_keys();
+        pump_keys();
+        while (!closed && KeyCount > earlier_keys) {
+            int key = take_key(earlier_keys);
+            closed = key == KEY_ENTER || key == ' ' || key == KEY_ESCAPE;
+        }
+        if (ResizePending || RedrawPending) show(BoxChars, BoxAttrs);
+        if (InputFd < 0) closed = true;
+    }
+    show(PictureChars, PictureAttrs);
+    return 1; // IDOK
+}
+
+} // namespace platform

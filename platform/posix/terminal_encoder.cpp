@@ -1,0 +1,411 @@
+// Frame encoder for VT terminals: code page 850 glyphs, ANSI colours, layout and the per-frame diff.
+#include "platform/posix/terminal_encoder.h"
+
+#include <cstring>
+
+namespace platform::terminal {
+
+constexpr uint16_t Cp850ToUnicode[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // blank ☺ ☻ ♥ ♦ ♣ ♠ •
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C, // ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, // ► ◄ ↕ ‼ ¶ § ▬ ↨
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, // ↑ ↓ → ← ∟ ↔ ▲ ▼
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B,
+    0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043,
+    0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B,
+    0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073,
+    0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E,
+    0x2302,                                                         // ⌂
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, // Ç ü é â ä à å ç
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, // ê ë è ï î ì Ä Å
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, // É æ Æ ô ö ò û ù
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, // ÿ Ö Ü ø £ Ø × ƒ
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, // á í ó ú ñ Ñ ª º
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, // ¿ ® ¬ ½ ¼ ¡ « »
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, // ░ ▒ ▓ │ ┤ Á Â À
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, // © ╣ ║ ╗ ╝ ¢ ¥ ┐
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, // └ ┴ ┬ ├ ─ ┼ ã Ã
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, // ╚ ╔ ╩ ╦ ╠ ═ ╬ ¤
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, // ð Ð Ê Ë È ı Í Î
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, // Ï ┘ ┌ █ ▄ ¦ Ì ▀
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, // Ó ß Ô Ò õ Õ µ þ
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, // Þ Ú Û Ù ý Ý ¯ ´
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, // soft hyphen ± ‗ ¾ ¶ § ÷ ¸
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0, // ° ¨ · ¹ ³ ² ■ no-break space
+};
+
+namespace {
+
+struct Glyph {
+    char bytes[3];
+    int length;
+};
+
+struct GlyphTable {
+    Glyph glyphs[256];
+};
+
+constexpr Glyph utf8_of(uint16_t code_point) {
+    Glyph g{};
+    if (code_point < 0x80) {
+        g.bytes[0] = static_cast<char>(code_point);
+        g.length = 1;
+    } else if (code_point < 0x800) {
+        g.bytes[0] = static_cast<char>(0xC0 | code_point >> 6);
+        g.bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+        g.length = 2;
+    } else {
+        g.bytes[0] = static_cast<char>(0xE0 | code_point >> 12);
+        g.bytes[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        g.bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+        g.length = 3;
+    }
+    return g;
+}
+
+constexpr bool is_blank(uint8_t byte) {
+    return byte == 0x00 || byte == 0x20 || byte == 0xFF;
+}
+
+// What the encoder sends for each byte: blanks all go out as one space.
+constexpr GlyphTable make_sent_glyphs() {
+    GlyphTable table{};
+    for (int b = 0; b < 256; ++b)
+        table.glyphs[b] = utf8_of(is_blank(static_cast<uint8_t>(b)) ? 0x20 : Cp850ToUnicode[b]);
+    return table;
+}
+constexpr GlyphTable SentGlyphs = make_sent_glyphs();
+
+// SGR parameters of the 16 console colours as foreground and as background.
+constexpr int ANSI_OF_CONSOLE[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int foreground_sgr(int console_colour) {
+    int ansi = ANSI_OF_CONSOLE[console_colour];
+    return ansi < 8 ? 30 + ansi : 90 + ansi - 8;
+}
+constexpr int background_sgr(int console_colour) {
+    return foreground_sgr(console_colour) + 10;
+}
+
+// Two cells look the same: same glyph and colours; a blank shows no foreground.
+inline bool looks_same(uint8_t char_a, uint8_t attr_a, uint8_t char_b, uint8_t attr_b) {
+    if (is_blank(char_a) && is_blank(char_b)) return ((attr_a ^ attr_b) & 0xF0) == 0;
+    return char_a == char_b && attr_a == attr_b;
+}
+
+int digits(int n) {
+    int count = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// Byte counts of the cursor controls, with the default parameters left out.
+int position_cost(int x, int y) { // CUP
+    if (x == 0 && y == 0) return 3;
+    return 3 + digits(y + 1) + (x == 0 ? 0 : 1 + digits(x + 1));
+}
+int step_cost(int n) {
+    return n == 1 ? 3 : 3 + digits(n);
+} // CUF, CUB, CUD, CUU
+int column_cost(int x) {
+    return x == 0 ? 3 : 3 + digits(x + 1);
+} // CHA
+
+enum Horizontal { H_STAY, H_RIGHT, H_LEFT, H_REWRITE, H_RETURN, H_RETURN_RIGHT, H_RETURN_REWRITE, H_COLUMN };
+enum Vertical { V_STAY, V_DOWN, V_UP, V_NEWLINES, V_POSITION };
+
+struct Step {
+    int kind;
+    int cost;
+};
+
+struct Encoder {
+    const uint8_t *chars;
+    const uint16_t *attrs;
+    const Layout &layout;
+    ShownScreen &shown;
+    bool full;
+    char *out;
+    size_t capacity;
+    size_t size;
+    bool overflow;
+
+    void put(const char *bytes, size_t count) {
+        if (count > capacity - size) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(out + size, bytes, count);
+        size += count;
+    }
+    void put(char byte) { put(&byte, 1); }
+    void put_number(int n) {
+        char text[12];
+        int count = 0;
+        do {
+            text[count++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (count > 0) put(text[--count]);
+    }
+    // CSI with an optional parameter (left out when it equals the default 1) and a final byte.
+    void put_control(int parameter, char final) {
+        put("\x1b[", 2);
+        if (parameter != 1) put_number(parameter);
+        put(final);
+    }
+
+    int picture_index(int column, int row) const {
+        return layout.first_x + column - layout.origin_x +
+               PICTURE_COLUMNS * (layout.first_y + row - layout.origin_y);
+    }
+
+    // Bytes to move right by rewriting terminal columns from..to-1 of row as they are shown, or -1
+    // when one of them is off the picture, not known, needs other colours, or the cost reaches limit.
+    int rewrite_cost(int from, int to, int row, int limit) const {
+        if (full || from < layout.origin_x || to > layout.origin_x + layout.width) return -1;
+        int cost = 0;
+        for (int column = from; column < to; ++column) {
+            int i = picture_index(column, row);
+            uint8_t attr = shown.attrs[i];
+            if ((attr >> 4) != shown.background) return -1;
+            if (!is_blank(shown.chars[i]) && (attr & 15) != shown.foreground) return -1;
+            cost += SentGlyphs.glyphs[shown.chars[i]].length;
+            if (cost >= limit) return -1;
+        }
+        return cost;
+    }
+
+    static void consider(Step *best, int kind, int cost) {
+        if (cost >= 0 && cost < best->cost) *best = {kind, cost};
+    }
+
+    // Cheapest way along row from column (-1 = unknown) to target.
+    Step best_horizontal(int column, int target, int row) const {
+        if (column == target) return {H_STAY, 0};
+        Step best = {H_COLUMN, column_cost(target)};
+        if (column >= 0 && target > column) {
+            consider(&best, H_RIGHT, step_cost(target - column));
+            consider(&best, H_REWRITE, rewrite_cost(column, target, row, best.cost));
+        }
+        if (column >= 0 && target < column) consider(&best, H_LEFT, step_cost(column - target));
+        if (target == 0) {
+            consider(&best, H_RETURN, 1);
+        } else {
+            consider(&best, H_RETURN_RIGHT, 1 + step_cost(target));
+            int rewrite = rewrite_cost(0, target, row, best.cost - 1);
+            if (rewrite >= 0) consider(&best, H_RETURN_REWRITE, 1 + rewrite);
+        }
+        return best;
+    }
+
+    void put_rewrite(int from, int to, int row) {
+        for (int column = from; column < to; ++column) {
+            const Glyph &g = SentGlyphs.glyphs[shown.chars[picture_index(column, row)]];
+            put(g.bytes, static_cast<size_t>(g.length));
+        }
+    }
+
+    void put_horizontal(Step step, int column, int target, int row) {
+        switch (step.kind) {
+        case H_STAY:
+            break;
+        case H_RIGHT:
+            put_control(target - column, 'C');
+            break;
+        case H_LEFT:
+            put_control(column - target, 'D');
+            break;
+        case H_REWRITE:
+            put_rewrite(column, target, row);
+            break;
+        case H_RETURN:
+            put('\r');
+            break;
+        case H_RETURN_RIGHT:
+            put('\r');
+            put_control(target, 'C');
+            break;
+        case H_RETURN_REWRITE:
+            put('\r');
+            put_rewrite(0, target, row);
+            break;
+        default:
+            put_control(target + 1, 'G');
+            break;
+        }
+    }
+
+    // Moves the cursor to terminal cell (x, y) with the fewest bytes.
+    void move_to(int x, int y) {
+        int from_x = shown.cursor_x, from_y = shown.cursor_y;
+        if (from_x == x && from_y == y) return;
+        int vertical = V_POSITION;
+        int cost = position_cost(x, y);
+        Step across = {H_STAY, 0};
+        if (from_y >= 0) {
+            int dy = y - from_y;
+            Step h = best_horizontal(from_x, x, y);
+            int v = dy == 0 ? 0 : step_cost(dy > 0 ? dy : -dy);
+            if (v + h.cost < cost) {
+                cost = v + h.cost;
+                vertical = dy == 0 ? V_STAY : dy > 0 ? V_DOWN : V_UP;
+                across = h;
+            }
+            if (dy > 0 && dy <= 4) { // "\r\n" per row: lands in column 0
+                Step h0 = best_horizontal(0, x, y);
+                if (2 * dy + h0.cost < cost) {
+                    cost = 2 * dy + h0.cost;
+                    vertical = V_NEWLINES;
+                    across = h0;
+                }
+            }
+        }
+        switch (vertical) {
+        case V_POSITION:
+            put("\x1b[", 2);
+            if (x != 0 || y != 0) put_number(y + 1);
+            if (x != 0) {
+                put(';');
+                put_number(x + 1);
+            }
+            put('H');
+            break;
+        case V_STAY:
+            put_horizontal(across, from_x, x, y);
+            break;
+        case V_DOWN:
+            put_control(y - from_y, 'B');
+            put_horizontal(across, from_x, x, y);
+            break;
+        case V_UP:
+            put_control(from_y - y, 'A');
+            put_horizontal(across, from_x, x, y);
+            break;
+        default:
+            for (int k = from_y; k < y; ++k) put("\r\n", 2);
+            put_horizontal(across, 0, x, y);
+            break;
+        }
+        shown.cursor_x = x;
+        shown.cursor_y = y;
+    }
+
+    void set_colours(uint8_t byte, uint8_t attr) {
+        int foreground = attr & 15, background = attr >> 4;
+        bool set_foreground = !is_blank(byte) && foreground != shown.foreground;
+        bool set_background = background != shown.background;
+        if (!set_foreground && !set_background) return;
+        put("\x1b[", 2);
+        if (set_foreground) put_number(foreground_sgr(foreground));
+        if (set_foreground && set_background) put(';');
+        if (set_background) put_number(background_sgr(background));
+        put('m');
+        if (set_foreground) shown.foreground = foreground;
+        shown.background = background;
+    }
+};
+
+bool same_layout(const Layout &a, const Layout &b) {
+    return a.columns == b.columns && a.rows == b.rows && a.origin_x == b.origin_x &&
+           a.origin_y == b.origin_y && a.first_x == b.first_x && a.first_y == b.first_y &&
+           a.width == b.width && a.height == b.height;
+}
+
+const char SYNC_BEGIN[] = "\x1b[?2026h";
+const char SYNC_END[] = "\x1b[?2026l";
+const char CLEAR_SCREEN[] = "\x1b[0m\x1b[2J"; // margins in the terminal's own colours
+
+} // namespace
+
+int glyph_utf8(uint8_t byte, char *out) {
+    Glyph g = utf8_of(Cp850ToUnicode[byte]);
+    std::memcpy(out, g.bytes, static_cast<size_t>(g.length));
+    return g.length;
+}
+
+int cp850_from_unicode(uint32_t code_point) {
+    if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
+    for (int b = 0x80; b < 0x100; ++b)
+        if (Cp850ToUnicode[b] == code_point) return b;
+    return -1;
+}
+
+int ansi_colour(int console_colour) {
+    return ANSI_OF_CONSOLE[console_colour & 15];
+}
+
+Layout layout_for_terminal(int columns, int rows) {
+    Layout l{};
+    l.columns = columns > 0 ? columns : 0;
+    l.rows = rows > 0 ? rows : 0;
+    if (l.columns >= PICTURE_COLUMNS) {
+        l.origin_x = (l.columns - PICTURE_COLUMNS) / 2;
+        l.width = PICTURE_COLUMNS;
+    } else {
+        l.first_x = (PICTURE_COLUMNS - l.columns) / 2;
+        l.width = l.columns;
+    }
+    if (l.rows >= PICTURE_ROWS) {
+        l.origin_y = (l.rows - PICTURE_ROWS) / 2;
+        l.height = PICTURE_ROWS;
+    } else {
+        l.first_y = (PICTURE_ROWS - l.rows) / 2;
+        l.height = l.rows;
+    }
+    return l;
+}
+
+void forget_screen(ShownScreen *shown) {
+    shown->known = false;
+    shown->cursor_x = shown->cursor_y = -1;
+    shown->foreground = shown->background = -1;
+}
+
+size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &layout, ShownScreen *shown,
+                    char *out, size_t capacity) {
+    bool full = !shown->known || !same_layout(shown->layout, layout);
+    Encoder e{chars, attrs, layout, *shown, full, out, capacity, 0, false};
+    bool started = full;
+    if (full) {
+        forget_screen(shown);
+        shown->layout = layout;
+        e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+        if (layout.width < layout.columns || layout.height < layout.rows)
+            e.put(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
+    }
+    for (int row = 0; row < layout.height; ++row) {
+        int y = layout.origin_y + row;
+        const int first = layout.first_x + PICTURE_COLUMNS * (layout.first_y + row);
+        for (int column = 0; column < layout.width; ++column) {
+            const int i = first + column;
+            const uint8_t byte = chars[i];
+            const uint8_t attr = static_cast<uint8_t>(attrs[i]);
+            if (!full && looks_same(shown->chars[i], shown->attrs[i], byte, attr)) continue;
+            if (!started) e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+            started = true;
+            int x = layout.origin_x + column;
+            e.move_to(x, y);
+            e.set_colours(byte, attr);
+            const Glyph &g = SentGlyphs.glyphs[byte];
+            e.put(g.bytes, static_cast<size_t>(g.length));
+            shown->chars[i] = byte;
+            shown->attrs[i] = attr;
+            shown->cursor_x = x + 1 < layout.columns ? x + 1 : -1; // at the right edge the column is unsure
+        }
+    }
+    if (started) e.put(SYNC_END, sizeof SYNC_END - 1);
+    shown->known = true;
+    if (e.overflow) {
+        forget_screen(shown);
+        return 0;
+    }
+    return e.size;
+}
+
+} // namespace platform::terminal
