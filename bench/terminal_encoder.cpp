@@ -15,12 +15,12 @@ uint8_t FrameChars[2][PICTURE_CELLS]; // two consecutive frames of a moving colo
 uint16_t FrameAttrs[2][PICTURE_CELLS];
 ShownScreen Shown;
 char Out[FRAME_BYTES_MAX];
+bool FramesMade = false;
 
 // A drifting plasma through the real cell pipeline, 20 ms apart (a 50 frames per second step).
 void make_frames() {
-    static bool made = false;
-    if (made) return;
-    made = true;
+    if (FramesMade) return;
+    FramesMade = true;
     hovetra::build_cell_table();
     for (int frame = 0; frame < 12; ++frame) {
         float t = 10.0f + 0.02f * frame;
