@@ -1,0 +1,597 @@
+// hovetra-render: runs the demo's timeline on a virtual clock and writes PNGs, a recording, a video,
+// raw dumps or a per-window timing table.
+#include "platform/offline/offline.h"
+#include "platform/platform.h"
+#include "platform/posix/terminal_encoder.h"
+#include "psf_font.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+#include "textmode/textmode.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using namespace hovetra;
+namespace term = platform::terminal;
+
+const char *const USAGE = R"(usage: hovetra-render [options]
+
+Runs the demo's timeline from 0 s on a virtual clock (no terminal, no sound) and writes what it shows.
+
+Timing:
+  --fps N               frames per second of the virtual clock (default 30)
+  --from SECONDS        write frames from this scene time on (earlier frames are computed, not written)
+  --to SECONDS          stop after this scene time (default: the end, 212.6)
+Spectrum:
+  --music FILE          music whose spectrum drives the scenes (default Morv-Quintaleb.ogg)
+  --silent              all spectrum bins 0
+  --spectrum-const V    every spectrum bin V
+Outputs (any combination):
+  --png DIR             one PNG per frame, drawn with a console font in the 16 console colours
+  --png-at T1,T2,...    PNGs only of the first frames at or after these times (into --png DIR or .)
+  --cast FILE           asciicast v2 recording (play it with asciinema)
+  --video FILE.mp4      H.264 video with the music, made by ffmpeg
+  --dump DIR            per frame: frame-NNNNN.cells (4000 chars, 4000 LE uint16 attributes),
+                        frame-NNNNN.rgb (81*51*3 LE float32 before conversion); index.tsv
+  --bench               per window and sub-scene: compute time per frame (median, min, max) and
+                        terminal bytes per frame
+  --help                this text
+)";
+
+// ---- options -------------------------------------------------------------------------------------
+
+struct Options {
+    double fps = 30.0;
+    double from = 0.0;
+    double to = 212.6;
+    std::string music = MUSIC_FILE;
+    bool silent = false;
+    bool spectrum_const = false;
+    float spectrum_value = 0.0f;
+    std::string png_dir;
+    std::vector<double> png_at;
+    std::string cast;
+    std::string video;
+    std::string dump_dir;
+    bool bench = false;
+};
+
+[[noreturn]] void fail(const std::string &message) {
+    std::fprintf(stderr, "hovetra-render: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double parse_number(const std::string &option, const std::string &text, double low, double high) {
+    char *end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < low || v > high)
+        fail("bad value '" + text + "' for " + option);
+    return v;
+}
+
+void check_directory_writable(const std::string &option, const std::string &dir) {
+    mkdir(dir.c_str(), 0777); // an existing directory is fine; the probe below is the real test
+    std::string probe = dir + "/.hovetra-render-probe";
+    FILE *f = std::fopen(probe.c_str(), "wb");
+    if (!f) fail("cannot write into '" + dir + "' (" + option + ")");
+    std::fclose(f);
+    std::remove(probe.c_str());
+}
+
+void check_file_writable(const std::string &option, const std::string &path) {
+    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    if (dir.empty()) dir = "/";
+    if (access(dir.c_str(), W_OK) != 0) fail("cannot write '" + path + "' (" + option + ")");
+}
+
+Options parse_options(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail("missing value for " + a);
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        } else if (a == "--fps") {
+            o.fps = parse_number(a, value(), 1, 1000);
+        } else if (a == "--from") {
+            o.from = parse_number(a, value(), 0, 1e6);
+        } else if (a == "--to") {
+            o.to = parse_number(a, value(), 0, 1e6);
+        } else if (a == "--music") {
+            o.music = value();
+        } else if (a == "--silent") {
+            o.silent = true;
+        } else if (a == "--spectrum-const") {
+            o.spectrum_const = true;
+            o.spectrum_value = static_cast<float>(parse_number(a, value(), -1e6, 1e6));
+        } else if (a == "--png") {
+            o.png_dir = value();
+        } else if (a == "--png-at") {
+            std::string list = value();
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos) comma = list.size();
+                o.png_at.push_back(parse_number(a, list.substr(start, comma - start), 0, 1e6));
+                start = comma + 1;
+            }
+            std::sort(o.png_at.begin(), o.png_at.end());
+        } else if (a == "--cast") {
+            o.cast = value();
+        } else if (a == "--video") {
+            o.video = value();
+        } else if (a == "--dump") {
+            o.dump_dir = value();
+        } else if (a == "--bench") {
+            o.bench = true;
+        } else {
+            fail("unknown option '" + a + "' (see --help)");
+        }
+    }
+    if (o.to < o.from) fail("--to is before --from");
+    if (o.silent && o.spectrum_const) fail("--silent and --spectrum-const exclude each other");
+    if (!o.png_at.empty() && o.png_dir.empty()) o.png_dir = ".";
+    if (!o.png_dir.empty()) check_directory_writable("--png", o.png_dir);
+    if (!o.dump_dir.empty()) check_directory_writable("--dump", o.dump_dir);
+    if (!o.cast.empty()) check_file_writable("--cast", o.cast);
+    if (!o.video.empty()) check_file_writable("--video", o.video);
+    return o;
+}
+
+// ---- files written under a temporary name and renamed when complete -----------------------------
+
+std::string temp_name(const std::string &path) {
+    return path + ".partial-" + std::to_string(getpid());
+}
+
+void write_file(const std::string &path, const void *data, size_t size) {
+    std::string temp = temp_name(path);
+    FILE *f = std::fopen(temp.c_str(), "wb");
+    bool ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        fail("cannot write '" + path + "'");
+    }
+}
+
+std::string frame_name(const std::string &dir, int frame, const char *extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.%s", frame, extension);
+    return dir + name;
+}
+
+// ---- the picture: console font and colours --------------------------------------------------------
+
+PsfFont Font;
+std::vector<int> GlyphOfByte(256, -1);
+
+// Every byte the encoder can put into a cell, found by encoding each table colour in each mode.
+std::vector<bool> bytes_the_encoder_writes() {
+    std::vector<bool> used(256, false);
+    const int probe_cells[] = {0, 2, 160, 162, 10, 800, 810}; // one cell of each block of the tiled modes
+    for (int i = 0; i < CELL_TABLE_SIZE; ++i) {
+        float r = ((i >> 12) + 0.5f) / 63.0f, g = (((i >> 6) & 63) + 0.5f) / 63.0f,
+              b = ((i & 63) + 0.5f) / 63.0f;
+        for (int32_t mode = 0; mode <= 13; ++mode)
+            for (int cell : probe_cells) {
+                encode_cell(cell, r, g, b, mode);
+                used[CellChars[cell]] = true;
+            }
+    }
+    for (int cell : probe_cells) CellChars[cell] = 0;
+    return used;
+}
+
+// Glyphs some fonts carry under a neighbouring code point: the console's pointers.
+uint32_t alternate_code(uint32_t code) {
+    switch (code) {
+    case 0x25BA:
+        return 0x25B6; // black right-pointing pointer / triangle
+    case 0x25C4:
+        return 0x25C0; // black left-pointing pointer / triangle
+    default:
+        return code;
+    }
+}
+
+void load_font() {
+    std::vector<bool> used = bytes_the_encoder_writes();
+    std::vector<std::vector<uint32_t>> codes;
+    for (int b = 1; b < 256; ++b)
+        if (used[b]) codes.push_back({term::Cp850ToUnicode[b], alternate_code(term::Cp850ToUnicode[b])});
+    std::string error;
+    if (!find_console_font(codes, &Font, &error)) fail(error);
+    for (int b = 1; b < 256; ++b) {
+        auto it = Font.glyph_of_code.find(term::Cp850ToUnicode[b]);
+        if (it == Font.glyph_of_code.end())
+            it = Font.glyph_of_code.find(alternate_code(term::Cp850ToUnicode[b]));
+        if (it != Font.glyph_of_code.end()) GlyphOfByte[b] = it->second;
+    }
+}
+
+// The console's own colours: dark 128, grey 192, bright 255.
+void console_rgb(int colour, uint8_t rgb[3]) {
+    if (colour == 7) {
+        rgb[0] = rgb[1] = rgb[2] = 192;
+        return;
+    }
+    uint8_t level = (colour & 8) ? 255 : 128;
+    if (colour == 8) level = 128;
+    rgb[0] = (colour & 4) || colour == 8 ? level : 0;
+    rgb[1] = (colour & 2) || colour == 8 ? level : 0;
+    rgb[2] = (colour & 1) || colour == 8 ? level : 0;
+}
+
+int image_width() {
+    return SCREEN_COLUMNS * Font.width;
+}
+int image_height() {
+    return SCREEN_ROWS * Font.height;
+}
+
+void draw_cells(const uint8_t *chars, const uint16_t *attrs, std::vector<uint8_t> *image) {
+    const int w = image_width();
+    image->resize(static_cast<size_t>(w) * image_height() * 3);
+    for (int cy = 0; cy < SCREEN_ROWS; ++cy)
+        for (int cx = 0; cx < SCREEN_COLUMNS; ++cx) {
+            int i = cx + SCREEN_COLUMNS * cy;
+            uint8_t fg[3], bg[3];
+            console_rgb(attrs[i] & 15, fg);
+            console_rgb((attrs[i] >> 4) & 15, bg);
+            int g = GlyphOfByte[chars[i]];
+            for (int y = 0; y < Font.height; ++y)
+                for (int x = 0; x < Font.width; ++x) {
+                    const uint8_t *c = (g >= 0 && Font.ink(g, x, y)) ? fg : bg;
+                    uint8_t *p = image->data() + ((static_cast<size_t>(cy) * Font.height + y) * w +
+                                                  static_cast<size_t>(cx) * Font.width + x) *
+                                                     3;
+                    p[0] = c[0];
+                    p[1] = c[1];
+                    p[2] = c[2];
+                }
+        }
+}
+
+void write_png(const std::string &path, const std::vector<uint8_t> &image) {
+    std::string temp = temp_name(path);
+    if (!stbi_write_png(temp.c_str(), image_width(), image_height(), 3, image.data(), image_width() * 3) ||
+        std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        fail("cannot write '" + path + "'");
+    }
+}
+
+// ---- asciicast -----------------------------------------------------------------------------------
+
+FILE *Cast = nullptr;
+
+void append_json_string(const char *data, size_t size, std::string *out) {
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '"' || c == '\\') {
+            out->push_back('\\');
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out->append(esc);
+        } else {
+            out->push_back(static_cast<char>(c));
+        }
+    }
+}
+
+void cast_event(double time, const char *data, size_t size) {
+    std::string line;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", \"", time);
+    line = stamp;
+    append_json_string(data, size, &line);
+    line += "\"]\n";
+    std::fwrite(line.data(), 1, line.size(), Cast);
+}
+
+// ---- ffmpeg --------------------------------------------------------------------------------------
+
+pid_t Ffmpeg = -1;
+int FfmpegInput = -1;
+
+void start_ffmpeg(const Options &o, bool with_music) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) fail("cannot create a pipe for ffmpeg");
+    std::string size = std::to_string(image_width()) + "x" + std::to_string(image_height());
+    std::string rate = std::to_string(o.fps);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f",     "rawvideo",     "-pix_fmt",  "rgb24", "-s",
+                                     size,     "-r",           rate,        "-i",    "pipe:0"};
+    if (with_music) {
+        args.insert(args.end(), {"-ss", std::to_string(o.from), "-i", o.music, "-map", "0:v", "-map", "1:a",
+                                 "-c:a", "aac", "-b:a", "192k", "-shortest"});
+    }
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                             "-f", "mp4", temp_name(o.video)});
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    int rc = posix_spawnp(&Ffmpeg, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[0]);
+    if (rc != 0) {
+        close(pipe_fds[1]);
+        fail("ffmpeg is not installed (Debian package ffmpeg); --video needs it");
+    }
+    FfmpegInput = pipe_fds[1];
+}
+
+void feed_ffmpeg(const std::vector<uint8_t> &image) {
+    const uint8_t *p = image.data();
+    size_t left = image.size();
+    while (left > 0) {
+        ssize_t n = write(FfmpegInput, p, left);
+        if (n <= 0) fail("ffmpeg stopped reading (see its message above)");
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void finish_ffmpeg(const Options &o) {
+    close(FfmpegInput);
+    int status = 0;
+    waitpid(Ffmpeg, &status, 0);
+    std::string temp = temp_name(o.video);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::rename(temp.c_str(), o.video.c_str()) != 0) {
+        std::remove(temp.c_str());
+        fail("ffmpeg failed to write '" + o.video + "'");
+    }
+}
+
+// ---- the run -------------------------------------------------------------------------------------
+
+Options Opt;
+int Frame = 0;     // index of the frame just presented, from the start of the timeline
+bool Done = false; // past --to: the remaining frames are not written
+size_t NextPngAt = 0;
+std::vector<uint8_t> Image;
+FILE *Index = nullptr;
+std::string IndexTemp;
+term::ShownScreen CastScreen, BenchScreen;
+std::vector<char> TermBytes(term::FRAME_BYTES_MAX);
+std::chrono::steady_clock::time_point FrameStart;
+int FramesToWrite = 0;
+std::chrono::steady_clock::time_point RunStart;
+
+struct BenchRow {
+    std::vector<double> ms;
+    std::vector<double> bytes;
+};
+std::map<std::string, BenchRow> Bench;
+std::vector<std::string> BenchOrder;
+
+const char *scene_name(void (*scene)(float)) {
+    struct {
+        void (*scene)(float);
+        const char *name;
+    } names[] = {{scene_sphere_cloud, "sphere cloud"}, {scene_computer, "computer"},
+                 {scene_sphere_chain, "sphere chain"}, {scene_banner_drum, "banner drum"},
+                 {scene_greeting_1, "greeting 1"},     {scene_greeting_2, "greeting 2"},
+                 {scene_greeting_3, "greeting 3"},     {scene_greeting_4, "greeting 4"},
+                 {scene_greeting_5, "greeting 5"},     {scene_greeting_6, "greeting 6"},
+                 {scene_greeting_7, "greeting 7"},     {scene_greeting_8, "greeting 8"}};
+    for (auto &n : names)
+        if (n.scene == scene) return n.name;
+    return "?";
+}
+
+std::string window_label(int window, float t) {
+    std::string label = std::to_string(window);
+    switch (window) {
+    case 4:
+        return label + " " + scene_name(choose_window4_scene(t).scene);
+    case 10:
+        return label + (shows_picture_scroller(t) ? " picture scroller" : " swirl + pulse cube");
+    case 13:
+        return label + " " + scene_name(choose_greeting(t).scene);
+    case 15:
+        return label + (shows_group_logo(t) ? " lattice + logo" : " striped torus");
+    default:
+        return label;
+    }
+}
+
+bool writing(float t) {
+    return !Done && t >= Opt.from;
+}
+
+void dump_picture() {
+    if (Opt.dump_dir.empty() || !writing(SceneTime)) return;
+    write_file(frame_name(Opt.dump_dir, Frame, "rgb"), FrameBuffer, sizeof FrameBuffer); // little-endian host
+}
+
+void show_progress(float t) {
+    if (!isatty(2) || FramesToWrite <= 0) return;
+    static int shown = -1;
+    int done = std::min(FramesToWrite, static_cast<int>((t - Opt.from) * Opt.fps));
+    if (done == shown) return;
+    shown = done;
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - RunStart).count();
+    double rate = elapsed > 0 ? Frame / elapsed : 0;
+    double left = rate > 0 ? (FramesToWrite - done) / rate : 0;
+    int bar = FramesToWrite ? 30 * done / FramesToWrite : 30;
+    std::fprintf(stderr, "\r[%-30s] %d/%d frames  %.1f fps  %.0f s left ", std::string(bar, '#').c_str(),
+                 done, FramesToWrite, rate, left);
+}
+
+void write_frame_outputs(float t) {
+    const uint8_t *chars = CellChars;
+    const uint16_t *attrs = CellAttrs;
+    bool png_now = !Opt.png_dir.empty() && Opt.png_at.empty();
+    while (NextPngAt < Opt.png_at.size() && t >= Opt.png_at[NextPngAt]) {
+        png_now = true;
+        ++NextPngAt;
+    }
+    if (png_now || !Opt.video.empty()) draw_cells(chars, attrs, &Image);
+    if (png_now) write_png(frame_name(Opt.png_dir, Frame, "png"), Image);
+    if (!Opt.video.empty()) feed_ffmpeg(Image);
+    if (Cast) {
+        size_t n = term::encode_frame(chars, attrs, CastScreen.layout, &CastScreen, TermBytes.data(),
+                                      TermBytes.size());
+        if (n > 0) cast_event(t - Opt.from, TermBytes.data(), n);
+    }
+    if (!Opt.dump_dir.empty()) {
+        uint8_t cells[CELL_COUNT * 3];
+        std::memcpy(cells, chars, CELL_COUNT);
+        for (int i = 0; i < CELL_COUNT; ++i) {
+            cells[CELL_COUNT + 2 * i] = static_cast<uint8_t>(attrs[i] & 0xFF);
+            cells[CELL_COUNT + 2 * i + 1] = static_cast<uint8_t>(attrs[i] >> 8);
+        }
+        write_file(frame_name(Opt.dump_dir, Frame, "cells"), cells, sizeof cells);
+        std::fprintf(Index, "%d\t%.6f\t%d\t%d\t%.9g\t%.9g\t%.9g\t%.9g\t%d\n", Frame, t, CurrentWindow,
+                     CellMode, FocalLength, LightPosition[0], LightPosition[1], LightPosition[2],
+                     OverlayFlag);
+    }
+}
+
+void record_bench(float t, double ms) {
+    std::string label = window_label(CurrentWindow, t);
+    auto [row, fresh] = Bench.try_emplace(label);
+    if (fresh) BenchOrder.push_back(label);
+    row->second.ms.push_back(ms);
+    size_t n = term::encode_frame(CellChars, CellAttrs, BenchScreen.layout, &BenchScreen, TermBytes.data(),
+                                  TermBytes.size());
+    row->second.bytes.push_back(static_cast<double>(n));
+}
+
+// Runs after each frame's console writes: outputs, then the virtual clock moves on.
+void on_present() {
+    auto now = std::chrono::steady_clock::now();
+    double ms = std::chrono::duration<double, std::milli>(now - FrameStart).count();
+    float t = SceneTime;
+    if (t > Opt.to) Done = true;
+    if (writing(t)) {
+        if (Opt.bench) record_bench(t, ms);
+        write_frame_outputs(t);
+        show_progress(t);
+    }
+    ++Frame;
+    // Past --to the clock jumps beyond the last window so the timeline ends after one more frame.
+    double next_ms = Done ? 1e6 : std::round(Frame * 1000.0 / Opt.fps);
+    platform::offline::set_time_ms(static_cast<uint32_t>(next_ms));
+    FrameStart = std::chrono::steady_clock::now();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void print_bench() {
+    std::printf("%-24s %7s %10s %10s %10s %12s\n", "window", "frames", "median_ms", "min_ms", "max_ms",
+                "bytes_median");
+    for (const std::string &label : BenchOrder) {
+        const BenchRow &row = Bench[label];
+        std::printf("%-24s %7zu %10.3f %10.3f %10.3f %12.0f\n", label.c_str(), row.ms.size(), median(row.ms),
+                    *std::min_element(row.ms.begin(), row.ms.end()),
+                    *std::max_element(row.ms.begin(), row.ms.end()), median(row.bytes));
+    }
+}
+
+void set_up_spectrum() {
+    platform::FSOUND_Init(44100, 16, 0);
+    if (Opt.silent) {
+        platform::offline::set_spectrum_all(0.0f);
+    } else if (Opt.spectrum_const) {
+        platform::offline::set_spectrum_all(Opt.spectrum_value);
+    } else {
+        MusicStream = platform::FSOUND_Stream_Open(Opt.music.c_str(), 0, 0, 0);
+        if (!MusicStream) fail("cannot open music '" + Opt.music + "' (use --silent to render without it)");
+    }
+    platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
+    platform::FSOUND_Stream_Play(-1, MusicStream);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Opt = parse_options(argc, argv);
+    signal(SIGPIPE, SIG_IGN); // a dead ffmpeg shows as a failed write, reported above
+    init_frame_pipeline();
+    if (!Opt.png_dir.empty() || !Opt.video.empty()) load_font();
+    platform::offline::set_time_ms(0);
+    set_up_spectrum();
+    StartTime = 0.0f;
+    term::forget_screen(&CastScreen);
+    term::forget_screen(&BenchScreen);
+    CastScreen.layout = BenchScreen.layout = term::layout_for_terminal(SCREEN_COLUMNS, SCREEN_ROWS);
+
+    if (!Opt.cast.empty()) {
+        Cast = std::fopen(temp_name(Opt.cast).c_str(), "wb");
+        if (!Cast) fail("cannot write '" + Opt.cast + "'");
+        std::fprintf(Cast, "{\"version\": 2, \"width\": %d, \"height\": %d, \"title\": \"hovetra\"}\n",
+                     SCREEN_COLUMNS, SCREEN_ROWS);
+        cast_event(0.0, "\x1b[?25l\x1b[2J", 10); // hide the cursor, clear
+    }
+    if (!Opt.dump_dir.empty()) {
+        IndexTemp = temp_name(Opt.dump_dir + "/index.tsv");
+        Index = std::fopen(IndexTemp.c_str(), "wb");
+        if (!Index) fail("cannot write into '" + Opt.dump_dir + "'");
+        std::fputs("frame\tt\twindow\tcell_mode\tfocal_length\tlight_x\tlight_y\tlight_z\toverlay\n", Index);
+    }
+    if (!Opt.video.empty()) start_ffmpeg(Opt, !Opt.silent && !Opt.spectrum_const);
+
+    FramesToWrite = static_cast<int>((std::min(Opt.to, 212.6) - Opt.from) * Opt.fps) + 1;
+    RunStart = std::chrono::steady_clock::now();
+    BeforeConvertHook = dump_picture;
+    platform::offline::set_present_hook(on_present);
+    FrameStart = std::chrono::steady_clock::now();
+    run_timeline();
+    platform::offline::set_present_hook(nullptr);
+    BeforeConvertHook = nullptr;
+    if (isatty(2) && FramesToWrite > 0) std::fputc('\n', stderr);
+
+    if (Cast) {
+        cast_event(std::max(0.0, std::min(Opt.to, 212.6) - Opt.from), "\x1b[0m\x1b[?25h", 10);
+        bool ok = std::fclose(Cast) == 0;
+        if (!ok || std::rename(temp_name(Opt.cast).c_str(), Opt.cast.c_str()) != 0)
+            fail("cannot write '" + Opt.cast + "'");
+    }
+    if (Index) {
+        bool ok = std::fclose(Index) == 0;
+        if (!ok || std::rename(IndexTemp.c_str(), (Opt.dump_dir + "/index.tsv").c_str()) != 0)
+            fail("cannot write '" + Opt.dump_dir + "/index.tsv'");
+    }
+    if (!Opt.video.empty()) finish_ffmpeg(Opt);
+    if (Opt.bench) print_bench();
+    platform::FSOUND_Stream_Close(MusicStream);
+    platform::FSOUND_Close();
+    return 0;
+}
