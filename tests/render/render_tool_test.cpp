@@ -92,11 +92,11 @@ class RenderTool : public ::testing::Test {
 };
 
 // 2 s at 5 fps: frames at 0, 0.2, ... 2.0 and one more past --to that is computed but not written.
-const std::vector<std::string> SHORT_RUN = {HOVETRA_RENDER_BIN, "--silent", "--fps", "5", "--to", "2"};
+const std::vector<std::string> SHORT_RUN = {HOVETRA_RENDER_BIN, "--fps", "5", "--to", "2"};
 
 TEST_F(RenderTool, DumpHasOneCellAndPictureFilePerFrameAndAnIndex) {
     auto args = SHORT_RUN;
-    args.insert(args.end(), {"--dump", out_ + "/dump"});
+    args.insert(args.end(), {"--silent", "--dump", out_ + "/dump"});
     Result r = run(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto index = lines_of(read_file(out_ + "/dump/index.tsv"));
@@ -204,7 +204,7 @@ TEST_F(RenderTool, CastHasHeaderAndEventsOnTheVirtualClock) {
 TEST_F(RenderTool, VideoLastsAsLongAsTheRun) {
     if (run({"ffprobe", "-version"}).exit_code != 0) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
     auto args = SHORT_RUN;
-    args.insert(args.end(), {"--video", out_ + "/demo.mp4"});
+    args.insert(args.end(), {"--silent", "--video", out_ + "/demo.mp4"});
     Result r = run(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     Result probe = run(
