@@ -1,8 +1,62 @@
-// Lobed torus scene.
+// Lobed torus: a torus whose tube swells in four to eight lobes, knocked about by three spectrum bins.
+#include "platform/platform.h"
+#include "scenes/scene_helpers.h"
 #include "scenes/scenes.h"
+#include "scenes/surfaces/surface_quad.h"
+#include "textmode/textmode.h"
+
+#include <cmath>
 
 namespace hovetra {
 
-void scene_lobed_torus(float) {}  // not drawn yet: the window stays black
+namespace {
+
+constexpr int SEGMENTS = 30; // around the ring and around the tube
+
+// Drawn points for u(i) and w(j), i and j from 0 to 30; each is shared by up to four quads.
+Vector3 TorusPoints[SEGMENTS + 1][SEGMENTS + 1];
+
+float segment_angle(int k) {
+    return 2.0f * PI * static_cast<float>(k) / 30.0f - PI;
+}
+
+// A loud bin (above 0.5) turns one way, a quiet one the other.
+float signed_bin(float bin) {
+    return bin > 0.5f ? bin : -bin;
+}
+
+} // namespace
+
+void scene_lobed_torus(float t) {
+    const float *s = platform::FSOUND_DSP_GetSpectrum();
+    const Matrix3 m = rotation_matrix(signed_bin(s[5]) + 0.1f, t + signed_bin(s[6]), signed_bin(s[9]) + 0.1f);
+    LightPosition[0] = 200.0f;
+    LightPosition[1] = 200.0f;
+    LightPosition[2] = 200.0f;
+
+    const float lobes = std::floor(2.0f * fcos(t) + 6.0f); // 4 to 8
+    const float tube = fcos(t) + 3.0f;                     // tube radius 1 to 5 before the factor 3
+    const float ring = 2.0f * fsin(2.0f * t) + 7.0f;       // ring radius 5 to 9 before the factor 3
+
+    for (int i = 0; i <= SEGMENTS; ++i)
+        for (int j = 0; j <= SEGMENTS; ++j) {
+            const float u = segment_angle(i), w = segment_angle(j);
+            const float rho = fsin(lobes * u) + tube;
+            const float r = ring + fcos(w) * rho;
+            TorusPoints[i][j] =
+                transform_point(m, {3.0f * fcos(u) * r, 3.0f * fsin(u) * r, 3.0f * fsin(w) * rho});
+        }
+
+    for (int i = 0; i < SEGMENTS; ++i)
+        for (int j = 0; j < SEGMENTS; ++j) {
+            const Vector3 &a = TorusPoints[i + 1][j + 1];
+            const Vector3 &b = TorusPoints[i][j];
+            const Vector3 &e = TorusPoints[i][j + 1];
+            const Vector3 &d = TorusPoints[i + 1][j];
+            const float green = (fcos(t + segment_angle(j + 1)) + 1.0f) * 0.5f; // around the tube
+            const float blue = (fcos(segment_angle(i + 1)) + 1.0f) * 0.5f;      // around the ring
+            draw_surface_quad({a, b, e}, {a, d, b}, 1.0f, green, blue);
+        }
+}
 
 } // namespace hovetra

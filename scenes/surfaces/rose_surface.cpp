@@ -1,8 +1,85 @@
-// Rose surface scene.
+// Rose surface: a tumbling closed surface whose radius is the product of two cosine roses.
+#include "platform/platform.h"
+#include "scenes/scene_helpers.h"
 #include "scenes/scenes.h"
+#include "scenes/surfaces/surface_quad.h"
+#include "textmode/textmode.h"
+
+#include <cmath>
 
 namespace hovetra {
 
-void scene_rose_surface(float) {}  // not drawn yet: the window stays black
+namespace {
+
+constexpr float RADIUS_SCALE = 30.0f;
+constexpr int BANDS = 50; // quads around the axis and along it
+
+// Drawn surface points for θ(k) and φ(l), k and l from 1 to 51; each is shared by up to four quads.
+Vector3 SurfacePoints[BANDS + 2][BANDS + 2];
+
+float theta(int k) {
+    return 2.0f * PI * static_cast<float>(k) / 50.0f - PI;
+}
+float phi(int k) {
+    return static_cast<float>(k) * PI / 51.0f - PI / 2.0f;
+}
+
+// The point for (θ, φ) with the frame's lobe counts p and q, rotated by M and pushed towards the eye.
+Vector3 surface_point(float th, float ph, float p, float q, const Matrix3 &m, float zshift) {
+    const float rho = RADIUS_SCALE * fcos(p * th) * fcos(q * ph); // negative: the opposite side
+    const Vector3 local = {fcos(th) * fcos(ph) * rho, fsin(th) * fcos(ph) * rho, fsin(ph) * rho};
+    Vector3 drawn = transform_point(m, local);
+    drawn.z += zshift;
+    return drawn;
+}
+
+// Ring pattern: every fifth θ band red, moving one band per 0.2 of T; the rest a blue/green checkerboard.
+void pattern_colour(float T, int i, int j, float colour[3]) {
+    // trunc(5T + i) is a multiple of 5; tested on the float so that no huge T becomes an int.
+    const float band = std::trunc(5.0f * T + static_cast<float>(i));
+    const bool red = std::fmod(band, 5.0f) == 0.0f;
+    const bool blue = (i % 2) == (j % 2);
+    colour[0] = red ? 1.0f : 0.0f;
+    colour[1] = !red && !blue ? 1.0f : 0.0f;
+    colour[2] = !red && blue ? 1.0f : 0.0f;
+}
+
+float positive_or_zero(float v) {
+    return v > 0.0f ? v : 0.0f;
+} // NaN becomes 0 too
+
+} // namespace
+
+void scene_rose_surface(float T) {
+    const float *s = platform::FSOUND_DSP_GetSpectrum();
+    const Matrix3 m = rotation_matrix(T * 0.5f, T, T * 0.5f);
+    LightPosition[0] = 100.0f;
+    LightPosition[1] = 100.0f;
+    LightPosition[2] = 100.0f;
+
+    const float e = 2.0f - (s[4] + s[4]);
+    const float zshift = 40.0f / (e * e * (e * e) + 1.0f); // 40/17 in silence, 40 at full bass
+    const float p = std::floor(3.0f * fcos(T / 20.0f));    // lobes around the axis: 2, 1, 0, -1
+    const float q = std::floor(6.0f * fsin(T / 20.0f));    // lobes along it: 1 to 5
+
+    for (int k = 1; k <= BANDS + 1; ++k)
+        for (int l = 1; l <= BANDS + 1; ++l)
+            SurfacePoints[k][l] = surface_point(theta(k), phi(l), p, q, m, zshift);
+
+    const bool smooth = fcos(T / 5.0f) > 0.0f; // exactly 0 already selects the ring pattern
+    float colour[3] = {positive_or_zero((fcos(T) + 1.0f) * 0.5f),
+                       positive_or_zero((fsin(T * 0.5f) + 1.0f) * 0.5f),
+                       positive_or_zero((fcos(6.0f * T) + 1.0f) * 0.5f)};
+
+    for (int i = 1; i <= BANDS; ++i)
+        for (int j = 1; j <= BANDS; ++j) {
+            const Vector3 &p00 = SurfacePoints[i][j];
+            const Vector3 &p01 = SurfacePoints[i][j + 1];
+            const Vector3 &p11 = SurfacePoints[i + 1][j + 1];
+            const Vector3 &p10 = SurfacePoints[i + 1][j];
+            if (!smooth) pattern_colour(T, i, j, colour);
+            draw_surface_quad({p00, p01, p11}, {p00, p11, p10}, colour[0], colour[1], colour[2]);
+        }
+}
 
 } // namespace hovetra

@@ -1,0 +1,36 @@
+// Arithmetic shared by the 3D scenes: the float pi, sines and cosines stored as floats, placed points.
+#pragma once
+#include <cmath>
+
+#include "render3d/render3d.h"
+
+namespace hovetra {
+
+constexpr float PI = 3.14159274f; // pi as the scenes store it
+
+// Sine and cosine of a single-precision angle, evaluated in double and stored as float.
+inline float fsin(float a) {
+    return static_cast<float>(std::sin(static_cast<double>(a)));
+}
+inline float fcos(float a) {
+    return static_cast<float>(std::cos(static_cast<double>(a)));
+}
+
+// M times the column vector p, row by row, in the order transform_triangle uses.
+inline Vector3 transform_point(const Matrix3 &m, Vector3 p) {
+    return {m.m[0] * p.x + m.m[1] * p.y + m.m[2] * p.z, m.m[3] * p.x + m.m[4] * p.y + m.m[5] * p.z,
+            m.m[6] * p.x + m.m[7] * p.y + m.m[8] * p.z};
+}
+
+inline Vector3 add3(Vector3 a, Vector3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+// Copies TriangleList slot `slot` into the work slot 0 with every vertex v moved to place(v), then draws
+// slot 0. The box scenes draw every cube (and claw arm) triangle this way.
+template <typename Place> void draw_placed(int32_t slot, Place place, float r, float g, float b) {
+    for (int k = 0; k < 3; ++k) TriangleList[0].v[k] = place(TriangleList[slot].v[k]);
+    draw_triangle(0, r, g, b);
+}
+
+} // namespace hovetra

@@ -1,0 +1,40 @@
+// Wraps the renderer's draw calls at link time (--wrap) to count and record them.
+#include "tests/surfaces/draw_recorder.h"
+
+namespace hovetra::test {
+
+TriangleDraw TriangleDraws[MAX_RECORDED_DRAWS];
+SphereDraw SphereDraws[MAX_RECORDED_DRAWS];
+int TriangleDrawCount = 0;
+int SphereDrawCount = 0;
+bool PassDrawsOn = true;
+
+void reset_draws() {
+    TriangleDrawCount = 0;
+    SphereDrawCount = 0;
+    PassDrawsOn = true;
+}
+
+} // namespace hovetra::test
+
+using namespace hovetra;
+using namespace hovetra::test;
+
+// The linker sends calls of hovetra::draw_triangle and hovetra::draw_sphere (by mangled name) here, and
+// the __real_ names to the renderer itself.
+extern "C" void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
+extern "C" void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
+
+extern "C" void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
+    if (TriangleDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < TRIANGLE_CAPACITY)
+        TriangleDraws[TriangleDrawCount] = {index, r, g, b, TriangleList[index]};
+    ++TriangleDrawCount;
+    if (PassDrawsOn) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
+}
+
+extern "C" void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
+    if (SphereDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < SPHERE_CAPACITY)
+        SphereDraws[SphereDrawCount] = {index, r, g, b, SphereList[index]};
+    ++SphereDrawCount;
+    if (PassDrawsOn) __real__ZN7hovetra11draw_sphereEifff(index, r, g, b);
+}
