@@ -39,15 +39,39 @@ void make_frames() {
     }
 }
 
+// Colour changes (SGR) and cursor moves (CSI H/A/B/C/D/G, carriage return) in one encoded frame.
+void count_controls(const char *bytes, size_t count, int *colours, int *moves) {
+    *colours = *moves = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] == '\r') ++*moves;
+        if (bytes[i] != '\x1b' || i + 1 >= count || bytes[i + 1] != '[') continue;
+        size_t k = i + 2;
+        while (k < count && ((bytes[k] >= '0' && bytes[k] <= '9') || bytes[k] == ';' || bytes[k] == '?')) ++k;
+        if (k == count) break;
+        if (bytes[k] == 'm') ++*colours;
+        if (std::strchr("HABCDG", bytes[k])) ++*moves;
+        i = k;
+    }
+}
+
+void report_controls(benchmark::State &state, size_t count) {
+    int colours, moves;
+    count_controls(Out, count, &colours, &moves);
+    state.counters["colour_changes"] = colours;
+    state.counters["cursor_moves"] = moves;
+}
+
 void BM_EncodeFullRedraw(benchmark::State &state) {
     make_frames();
     Layout layout = layout_for_terminal(80, 50);
-    size_t bytes = 0;
+    size_t bytes = 0, last = 0;
     for (auto _ : state) {
         forget_screen(&Shown);
-        bytes += encode_frame(FrameChars[0], FrameAttrs[0], layout, &Shown, Out, sizeof Out);
+        last = encode_frame(FrameChars[0], FrameAttrs[0], layout, &Shown, Out, sizeof Out);
+        bytes += last;
         benchmark::DoNotOptimize(Out[0]);
     }
+    report_controls(state, last);
     state.counters["bytes_per_frame"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
@@ -61,13 +85,15 @@ void BM_EncodeChangedFrame(benchmark::State &state) {
     int changed = 0;
     for (int i = 0; i < PICTURE_CELLS; ++i)
         changed += FrameChars[0][i] != FrameChars[1][i] || FrameAttrs[0][i] != FrameAttrs[1][i];
-    size_t bytes = 0;
+    size_t bytes = 0, last = 0;
     int next = 1;
     for (auto _ : state) { // back and forth: every encode is the same change
-        bytes += encode_frame(FrameChars[next], FrameAttrs[next], layout, &Shown, Out, sizeof Out);
+        last = encode_frame(FrameChars[next], FrameAttrs[next], layout, &Shown, Out, sizeof Out);
+        bytes += last;
         benchmark::DoNotOptimize(Out[0]);
         next ^= 1;
     }
+    report_controls(state, last);
     state.counters["bytes_per_frame"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
     state.counters["changed_cells"] = changed;

@@ -40,7 +40,7 @@ constexpr uint16_t Cp850ToUnicode[256] = {
 namespace {
 
 struct Glyph {
-    char bytes[3];
+    char bytes[4]; // UTF-8, padded so that it is copied as one word
     int length;
 };
 
@@ -90,9 +90,9 @@ constexpr int background_sgr(int console_colour) {
 }
 
 // Two cells look the same: same glyph and colours; a blank shows no foreground.
-inline bool looks_same(uint8_t char_a, uint8_t attr_a, uint8_t char_b, uint8_t attr_b) {
+inline bool looks_same(uint8_t char_a, uint16_t attr_a, uint8_t char_b, uint16_t attr_b) {
     if (is_blank(char_a) && is_blank(char_b)) return ((attr_a ^ attr_b) & 0xF0) == 0;
-    return char_a == char_b && attr_a == attr_b;
+    return char_a == char_b && ((attr_a ^ attr_b) & 0xFF) == 0;
 }
 
 int digits(int n) {
@@ -131,19 +131,18 @@ struct Encoder {
     ShownScreen &shown;
     bool full;
     char *out;
-    size_t capacity;
     size_t size;
-    bool overflow;
 
+    // Writes are unchecked: encode_frame makes room for a whole cell before each one.
     void put(const char *bytes, size_t count) {
-        if (count > capacity - size) {
-            overflow = true;
-            return;
-        }
         std::memcpy(out + size, bytes, count);
         size += count;
     }
-    void put(char byte) { put(&byte, 1); }
+    void put(char byte) { out[size++] = byte; }
+    void put(const Glyph &g) { // the spare byte lands in room reserved for the cell and is overwritten
+        std::memcpy(out + size, g.bytes, 4);
+        size += static_cast<size_t>(g.length);
+    }
     void put_number(int n) {
         char text[12];
         int count = 0;
@@ -172,7 +171,7 @@ struct Encoder {
         int cost = 0;
         for (int column = from; column < to; ++column) {
             int i = picture_index(column, row);
-            uint8_t attr = shown.attrs[i];
+            int attr = shown.attrs[i] & 0xFF;
             if ((attr >> 4) != shown.background) return -1;
             if (!is_blank(shown.chars[i]) && (attr & 15) != shown.foreground) return -1;
             cost += SentGlyphs.glyphs[shown.chars[i]].length;
@@ -206,8 +205,7 @@ struct Encoder {
 
     void put_rewrite(int from, int to, int row) {
         for (int column = from; column < to; ++column) {
-            const Glyph &g = SentGlyphs.glyphs[shown.chars[picture_index(column, row)]];
-            put(g.bytes, static_cast<size_t>(g.length));
+            put(SentGlyphs.glyphs[shown.chars[picture_index(column, row)]]);
         }
     }
 
@@ -369,31 +367,53 @@ void forget_screen(ShownScreen *shown) {
 
 size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &layout, ShownScreen *shown,
                     char *out, size_t capacity) {
+    constexpr size_t FRAME_FRAME_BYTES = 32; // synchronized output begin and end, screen clear
+    constexpr size_t CELL_BYTES_MAX = 27;    // cursor move, colours, glyph
     bool full = !shown->known || !same_layout(shown->layout, layout);
-    Encoder e{chars, attrs, layout, *shown, full, out, capacity, 0, false};
-    bool started = full;
     if (full) {
         forget_screen(shown);
         shown->layout = layout;
+    }
+    if (capacity < FRAME_FRAME_BYTES) {
+        forget_screen(shown);
+        return 0;
+    }
+    Encoder e{chars, attrs, layout, *shown, full, out, 0};
+    bool started = full;
+    if (full) {
         e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
         if (layout.width < layout.columns || layout.height < layout.rows)
             e.put(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
     }
     for (int row = 0; row < layout.height; ++row) {
-        int y = layout.origin_y + row;
+        const int y = layout.origin_y + row;
         const int first = layout.first_x + PICTURE_COLUMNS * (layout.first_y + row);
+        if (!full &&
+            std::memcmp(shown->chars + first, chars + first, static_cast<size_t>(layout.width)) == 0 &&
+            std::memcmp(shown->attrs + first, attrs + first, static_cast<size_t>(layout.width) * 2) == 0)
+            continue;
         for (int column = 0; column < layout.width; ++column) {
             const int i = first + column;
             const uint8_t byte = chars[i];
-            const uint8_t attr = static_cast<uint8_t>(attrs[i]);
-            if (!full && looks_same(shown->chars[i], shown->attrs[i], byte, attr)) continue;
+            const uint16_t attr = attrs[i];
+            if (!full) {
+                if (shown->chars[i] == byte && shown->attrs[i] == attr) continue;
+                if (looks_same(shown->chars[i], shown->attrs[i], byte, attr)) {
+                    shown->chars[i] = byte; // same look: keep the copy exact for the quick row test
+                    shown->attrs[i] = attr;
+                    continue;
+                }
+            }
+            if (capacity - e.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
+                forget_screen(shown);
+                return 0;
+            }
             if (!started) e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
             started = true;
-            int x = layout.origin_x + column;
+            const int x = layout.origin_x + column;
             e.move_to(x, y);
-            e.set_colours(byte, attr);
-            const Glyph &g = SentGlyphs.glyphs[byte];
-            e.put(g.bytes, static_cast<size_t>(g.length));
+            e.set_colours(byte, static_cast<uint8_t>(attr));
+            e.put(SentGlyphs.glyphs[byte]);
             shown->chars[i] = byte;
             shown->attrs[i] = attr;
             shown->cursor_x = x + 1 < layout.columns ? x + 1 : -1; // at the right edge the column is unsure
@@ -401,10 +421,6 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
     }
     if (started) e.put(SYNC_END, sizeof SYNC_END - 1);
     shown->known = true;
-    if (e.overflow) {
-        forget_screen(shown);
-        return 0;
-    }
     return e.size;
 }
 

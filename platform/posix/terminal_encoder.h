@@ -36,11 +36,11 @@ Layout layout_for_terminal(int columns, int rows);
 // a resume or a foreign write) makes the next frame a full redraw.
 struct ShownScreen {
     bool known;
-    Layout layout;                // layout the cells below were drawn with
-    uint8_t chars[PICTURE_CELLS]; // code page 850 byte shown at each picture cell
-    uint8_t attrs[PICTURE_CELLS]; // attribute shown there (low 8 bits)
-    int cursor_x, cursor_y;       // terminal cursor, -1 = unknown
-    int foreground, background;   // console colours the terminal is set to, -1 = unknown
+    Layout layout;                 // layout the cells below were drawn with
+    uint8_t chars[PICTURE_CELLS];  // code page 850 byte shown at each picture cell
+    uint16_t attrs[PICTURE_CELLS]; // attribute shown there, as given (colours in the low 8 bits)
+    int cursor_x, cursor_y;        // terminal cursor, -1 = unknown
+    int foreground, background;    // console colours the terminal is set to, -1 = unknown
 };
 void forget_screen(ShownScreen *shown);
 
