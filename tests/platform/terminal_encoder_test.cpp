@@ -133,11 +133,13 @@ TEST(TerminalEncoder, LayoutChangeRedrawsEverything) {
 
 TEST(TerminalEncoder, TooSmallBufferForgetsTheScreen) {
     Cells cells;
-    forget_screen(&Shown);
-    char small[16];
-    EXPECT_EQ(
-        encode_frame(cells.chars, cells.attrs, layout_for_terminal(80, 50), &Shown, small, sizeof small), 0u);
-    EXPECT_FALSE(Shown.known);
+    Layout l = layout_for_terminal(80, 50);
+    for (size_t capacity : {size_t{16}, size_t{2000}}) { // too small to start, and too small midway
+        forget_screen(&Shown);
+        EXPECT_EQ(encode_frame(cells.chars, cells.attrs, l, &Shown, Out, capacity), 0u) << capacity;
+        EXPECT_FALSE(Shown.known) << "the next frame redraws everything";
+    }
+    EXPECT_GT(encode(cells, l).size(), 4000u);
 }
 
 // Random frames and partial changes, in terminals larger, smaller and equal to the picture: after each
