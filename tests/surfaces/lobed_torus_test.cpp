@@ -7,8 +7,6 @@
 namespace hovetra::test {
 namespace {
 
-constexpr double PI_F = 3.14159274;
-
 double angle(int k) {
     return 2 * PI_F * k / 30 - PI_F;
 }

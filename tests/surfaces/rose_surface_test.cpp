@@ -8,8 +8,6 @@
 namespace hovetra::test {
 namespace {
 
-constexpr double PI_F = 3.14159274; // the scene's single-precision pi, widened
-
 using RoseSurface = SurfaceScene;
 
 // Draw n of the frame belongs to quad (i, j) = (n / 100 + 1, (n / 2) % 50 + 1), slot n % 2.

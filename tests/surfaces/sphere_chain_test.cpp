@@ -7,8 +7,6 @@
 namespace hovetra::test {
 namespace {
 
-constexpr double PI_F = 3.14159274;
-
 using SphereChain = SurfaceScene;
 
 TEST_F(SphereChain, ThirtySpheresOnAClosedChain) {

@@ -7,8 +7,6 @@
 namespace hovetra::test {
 namespace {
 
-constexpr double PI_F = 3.14159274;
-
 using SphereCloud = SurfaceScene;
 
 // The background level of cell (x, y), 0.5 to 1.

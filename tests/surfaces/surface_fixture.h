@@ -11,6 +11,8 @@
 
 namespace hovetra::test {
 
+constexpr double PI_F = 3.14159274; // the scenes' single-precision pi, widened
+
 class SurfaceScene : public ::testing::Test {
   protected:
     void SetUp() override {
