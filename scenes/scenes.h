@@ -39,6 +39,28 @@ void scene_bumpy_sphere_points(float t);
 void scene_sponge_march(float t);
 
 // Lettering scenes (scenes/lettering/).
+// One stroke of a letter between two points of its word's design grid (x right, y down, in units).
+struct Stroke {
+    int8_t x1, y1, x2, y2;
+};
+// One letter: the strokes drawn (and, in the group logo, composited) together.
+struct Glyph {
+    char letter;
+    const Stroke *strokes;
+    int32_t count;
+};
+// One word or line of lettering, its letters from left to right.
+struct Word {
+    const Glyph *glyphs;
+    int32_t count;
+};
+extern const Word GreetingWords[8];  // the words of scene_greeting_1 .. scene_greeting_8
+extern const Word GroupLogoWord;     // "Hovetra", one colour and width per letter
+extern const Word CreditsLines[2];   // "Quellbranox", then "Morv" in square brackets
+// draw_shape_line for every stroke of one letter / of every letter of a word.
+void draw_glyph(const Glyph &glyph);
+void draw_word(const Word &word);
+
 void scene_greeting_1(float t);
 void scene_greeting_2(float t);
 void scene_greeting_3(float t);
