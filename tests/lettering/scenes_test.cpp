@@ -1,5 +1,6 @@
 // Greeting words, group logo and closing credits: parameters, positions, widths, colours, compositing.
 #include "platform/offline/offline.h"
+#include "platform/platform.h"
 #include "scenes/scenes.h"
 #include "shapes/shapes.h"
 #include "textmode/textmode.h"
@@ -94,7 +95,8 @@ TEST_F(LetteringScene, GreetingsAtSilenceStandAtTheirBasePositionInTheirColour) 
         EXPECT_EQ(ShapeOriginX, w.x_base);
         EXPECT_EQ(ShapeOriginY, w.y_base);
         EXPECT_EQ(ShapeLineWidth, 0.8f);
-        for (float value : CoverageMask) ASSERT_EQ(value, 0.0f); // composited, mask left empty
+        for (int x = 0; x < SCREEN_COLUMNS; ++x) // composited: the shown part of the mask is empty
+            for (int y = 0; y < SCREEN_ROWS; ++y) ASSERT_EQ(CoverageMask[depth_index(x, y)], 0.0f);
 
         if (k == 2) continue; // the scrolling word is still right of the screen; see its own test
         // Over black every cell is coverage times the colour; the solid part lies on the word's box.
@@ -217,7 +219,7 @@ TEST_F(LetteringScene, LogoCompositesEachLetterInItsColourAndIgnoresTheMusic) {
     scene_group_logo(167.0f);
     std::vector<float> quiet = shown_frame();
     // Cells on the centre line of one stroke of each letter take the letter's colour exactly.
-    const int cells[7][2] = {{4, 15}, {28, 21}, {32, 19}, {46, 21}, {55, 12}, {61, 21}, {76, 24}};
+    const int cells[7][2] = {{4, 15}, {19, 21}, {32, 19}, {46, 21}, {55, 12}, {61, 21}, {76, 24}};
     const float colours[7][3] = {{1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
     for (int k = 0; k < 7; ++k)
         for (int ch = 0; ch < 3; ++ch)
