@@ -213,6 +213,9 @@ TEST_F(LetteringScene, LogoWidthsPulseAlongTheWord) {
         EXPECT_NEAR(at(3, 18, 2), at(3, 18, 0), 1e-6);
         EXPECT_NEAR(at(39, 21, 0), coverage_at(1, 1.5 + 0.5 * std::cos(3.0)), 1e-4);
     }
+    // Elsewhere the phase grows along the word: the last letter is 6 radians ahead of the first.
+    scene_group_logo(167.0f);
+    EXPECT_NEAR(ShapeLineWidth, std::cos(static_cast<double>(6.0f * 167.0f) + 6) * 0.5 + 1.5, 1e-6);
 }
 
 TEST_F(LetteringScene, LogoCompositesEachLetterInItsColourAndIgnoresTheMusic) {
