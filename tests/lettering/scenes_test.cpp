@@ -286,5 +286,28 @@ TEST_F(LetteringScene, CreditsLinesShareOneCompositeWithTheLargerCoverage) {
     EXPECT_GT(overlapping, 0); // cells where two composites would have darkened twice
 }
 
+TEST_F(LetteringScene, WildSpectrumAndTimeLeaveAValidPicture) {
+    void (*scenes[])(float) = {scene_greeting_1, scene_greeting_2, scene_greeting_3, scene_greeting_4,
+                               scene_greeting_5, scene_greeting_6, scene_greeting_7, scene_greeting_8,
+                               scene_group_logo, scene_credits};
+    const float wild[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f};
+    for (float value : wild)
+        for (float t : {120.0f, NAN, 1e30f})
+            for (auto scene : scenes) {
+                SCOPED_TRACE(::testing::Message() << "bins " << value << ", t " << t);
+                SetUp();
+                platform::offline::set_spectrum_all(value);
+                scene(t);
+                for (int x = 0; x < SCREEN_COLUMNS; ++x)
+                    for (int y = 0; y < SCREEN_ROWS; ++y) {
+                        ASSERT_EQ(CoverageMask[depth_index(x, y)], 0.0f);
+                        for (int ch = 0; ch < 3; ++ch) {
+                            float c = at(x, y, ch);
+                            ASSERT_TRUE(c >= 0.0f && c <= 1.0f) << c;
+                        }
+                    }
+            }
+}
+
 } // namespace
 } // namespace hovetra
