@@ -5,6 +5,7 @@
 namespace hovetra {
 
 // Model scenes (scenes/models/).
+extern int32_t HeadExtraStart; // first slot of the head's fang and eyes (143), drawn white; set every frame
 void scene_computer(float t);
 void scene_head(float t);
 void scene_creature(float t);
