@@ -66,7 +66,7 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
 // draw_sphere's steps on a record (left unchanged) into any target.
 void rasterize_sphere(const Sphere &s, float r, float g, float b, const RasterTarget &target);
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
-int clamp_bound(float v, int limit);
+int clamp_bound(double v, int limit);
 
 // Depth test and colour write of scan point (i, j); ties pass, a NaN depth never lands.
 inline void plot_cell(const RasterTarget &target, int i, int j, float z, float r, float g, float b,

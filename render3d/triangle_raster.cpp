@@ -6,9 +6,9 @@
 
 namespace hovetra {
 
-int clamp_bound(float v, int limit) {
-    if (!(v > 0.0f)) return 0; // also NaN, so no conversion can overflow
-    if (v >= static_cast<float>(limit)) return limit;
+int clamp_bound(double v, int limit) {
+    if (!(v > 0.0)) return 0; // also NaN, so no conversion can overflow
+    if (v >= limit) return limit;
     return static_cast<int>(v);
 }
 
@@ -22,37 +22,40 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
     const Vector3 N = normalize3(cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, //
                                         {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
 
-    // Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping.
-    const float F = FocalLength;
-    const float s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
-    float X0 = V0.x * s0;
-    const float Y0 = V0.y * s0, X1 = V1.x * s1, Y1 = V1.y * s1, X2 = V2.x * s2, Y2 = V2.y * s2;
-    if (X0 == 0.0f) X0 = 0.0001f; // w0 divides by X0
+    // Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping. The projection
+    // and the weights are worked in double: in single precision an edge that points almost at the
+    // screen centre makes D1 cancel out, and the triangle comes out speckled with missed cells.
+    const double F = FocalLength;
+    const double s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
+    double X0 = V0.x * s0;
+    const double Y0 = V0.y * s0, X1 = V1.x * s1, Y1 = V1.y * s1, X2 = V2.x * s2, Y2 = V2.y * s2;
+    if (X0 == 0.0) X0 = 0.0001; // w0 divides by X0
 
-    float D1 = X0 * Y1 - X1 * Y0;
-    const float D2 = X2 * Y0 - Y2 * X0;
-    float Den = (X0 - X2) * D1 + (X0 - X1) * D2;
-    if (Den == 0.0f) Den = 0.0001f;
-    if (D1 == 0.0f) D1 = 0.0001f; // after Den, which uses the unguarded D1
+    double D1 = X0 * Y1 - X1 * Y0;
+    const double D2 = X2 * Y0 - Y2 * X0;
+    double Den = (X0 - X2) * D1 + (X0 - X1) * D2;
+    if (Den == 0.0) Den = 0.0001;
+    if (D1 == 0.0) D1 = 0.0001; // after Den, which uses the unguarded D1
 
-    const float cx = static_cast<float>(target.centre_x), cy = static_cast<float>(target.centre_y);
+    const double cx = target.centre_x, cy = target.centre_y;
     const int colLo = clamp_bound(std::min(std::min(X0, X1), X2) + cx, target.last_column);
     const int colHi = clamp_bound(std::max(std::max(X0, X1), X2) + cx, target.last_column);
     const int rowLo = clamp_bound(std::min(std::min(Y0, Y1), Y2) + cy, target.last_row);
     const int rowHi = clamp_bound(std::max(std::max(Y0, Y1), Y2) + cy, target.last_row);
 
     for (int i = colLo; i <= colHi; ++i) {
-        const float px = static_cast<float>(i - target.centre_x);
+        const double px = i - target.centre_x;
         for (int j = rowLo; j <= rowHi; ++j) {
-            const float py = static_cast<float>(j - target.centre_y);
+            const double py = j - target.centre_y;
             // Barycentric weights scaled to sum to 100; bounds inclusive so edges and vertices draw.
-            const float q = py * X0 - Y0 * px;
-            const float w2 = ((X1 - X0) * q + (X0 - px) * D1) * 100.0f / Den;
-            if (!(w2 >= 0.0f && w2 <= 100.0f)) continue;
-            const float w1 = (D2 * w2 + 100.0f * q) / D1;
-            if (!(w1 >= 0.0f && w1 <= 100.0f)) continue;
-            const float w0 = (100.0f * px - X1 * w1 - X2 * w2) / X0;
-            if (!(w0 >= 0.0f && w0 <= 100.0f)) continue;
+            const double q = py * X0 - Y0 * px;
+            const double w2d = ((X1 - X0) * q + (X0 - px) * D1) * 100.0 / Den;
+            if (!(w2d >= 0.0 && w2d <= 100.0)) continue;
+            const double w1d = (D2 * w2d + 100.0 * q) / D1;
+            if (!(w1d >= 0.0 && w1d <= 100.0)) continue;
+            const double w0d = (100.0 * px - X1 * w1d - X2 * w2d) / X0;
+            if (!(w0d >= 0.0 && w0d <= 100.0)) continue;
+            const float w0 = static_cast<float>(w0d), w1 = static_cast<float>(w1d), w2 = static_cast<float>(w2d);
 
             const float z = (w2 * V2.z + w1 * V1.z + w0 * V0.z) / 100.0f; // screen-space, unperspective
             const Vector3 P = {(w0 * V0.x + w1 * V1.x + w2 * V2.x) / 100.0f,

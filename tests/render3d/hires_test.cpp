@@ -158,7 +158,7 @@ TEST_F(HiRes, NonFiniteInputStaysInBounds) {
         {{{nan, -10, 0}, {10, -10, 0}, {0, 10, 5}}},
         {{{-10, -10, 0}, {10, inf, 0}, {0, 10, 5}}},
         {{{-10, -10, 0}, {10, -10, 0}, {0, 10, -inf}}},
-        {{{-1e38f, -1e38f, 0}, {1e38f, -1e38f, 0}, {0, 1e38f, 0}}}, // doubling overflows to infinity
+        {{{-2e38f, -2e38f, 0}, {2e38f, -2e38f, 0}, {0, 2e38f, 0}}}, // doubling overflows to infinity
     };
     for (const Triangle &t : triangles) {
         testing::reset_render_state();
@@ -167,6 +167,12 @@ TEST_F(HiRes, NonFiniteInputStaysInBounds) {
         EXPECT_EQ(hires_painted_count(), 0);
         EXPECT_TRUE(testing::depths_are_numbers());
     }
+    // Huge but finite after doubling: it covers the whole grid, margin included, and nothing beyond.
+    testing::reset_render_state();
+    TriangleList[0] = {{{-1e38f, -1e38f, 0}, {1e38f, -1e38f, 0}, {0, 1e38f, 0}}};
+    draw_triangle_hires(0, 1, 1, 1);
+    EXPECT_EQ(hires_painted_count(), HIRES_COLUMNS * HIRES_ROWS);
+    EXPECT_TRUE(testing::depths_are_numbers());
     const Sphere spheres[] = {
         {nan, 0, 0, 5}, {0, -inf, 0, 5}, {0, 0, inf, 5}, {0, 0, 0, nan}, {3e38f, 0, 0, 5}};
     for (const Sphere &s : spheres) {

@@ -192,5 +192,22 @@ TEST_F(TriangleRaster, HugeFiniteTriangleFillsEveryCellMarginIncluded) {
     EXPECT_EQ(painted_count(), GRID_COLUMNS * GRID_ROWS);
 }
 
+// An edge pointing at the screen centre makes the set-up value D1 cancel out; the weights must still
+// give exactly the cells inside the triangle (in single precision they scatter).
+TEST_F(TriangleRaster, EdgePointingAtTheCentreStillFillsTheTriangle) {
+    const float slope = 32.0f / 105.0f;  // no cell lies exactly on the radial edge
+    draw_work_triangle({{{10.5f, 3.2f, 0}, {31.5f, 9.6f, 0}, {31.5f, 3.2f, 0}}}, 1, 1, 1);
+    int expected = 0;
+    for (int x = 0; x < GRID_COLUMNS; ++x)
+        for (int y = 0; y < GRID_ROWS; ++y) {
+            const double px = x - 40, py = 25 - y;
+            const bool inside = px >= 10.5 && px <= 31.5 && py >= 3.2 && py <= px * slope;
+            expected += inside;
+            EXPECT_EQ(painted(x, y), inside) << "cell " << x << ", " << y;
+        }
+    EXPECT_EQ(painted_count(), expected);
+    EXPECT_GT(expected, 50);
+}
+
 } // namespace
 } // namespace hovetra
