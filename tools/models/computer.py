@@ -154,6 +154,22 @@ def build_keyboard(m):
     return left, right
 
 
+def extra_checks(tris):
+    """Nearly mirror-symmetric in x; the keyboard in front of the screen on the -z side; the screen a
+    square face in the plane z = -1 facing -z."""
+    from meshkit import check, distinct_vertices
+    verts = distinct_vertices(tris)
+    mirrored = sum((-p[0] + 0.0, p[1], p[2]) in verts for p in verts)
+    check(0.7 < mirrored / float(len(verts)) < 1.0, 'computer: %d of %d vertices mirrored in x' % (mirrored, len(verts)))
+    keys = [p for t in tris[-44:] for p in t]
+    check(min(p[1] for p in keys) >= -5.01 and max(p[1] for p in keys) <= -4.2, 'computer: keyboard height')
+    check(min(p[2] for p in keys) == -4.72 and max(p[2] for p in keys) == -1.93, 'computer: keyboard depth')
+    screen = [t for t in tris if all(p[2] == -1.0 for p in t)]
+    corners = {p for t in screen for p in t}
+    want = {(sx * 3.21, sy * 3.21, -1.0) for sx in (-1, 1) for sy in (-1, 1)}
+    check(len(screen) == 2 and corners == want, 'computer: the screen is not the square at z = -1')
+
+
 def build():
     monitor = Mesh()
     build_monitor(monitor)

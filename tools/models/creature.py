@@ -201,6 +201,17 @@ def spines(m, torso):
         m.poke(fi, add(m.centre(fi), mul(norm(add(m.normal(fi), (0, 0.8, 0.4))), 0.35)))
 
 
+def extra_checks(tris):
+    """Facing -z: the jaw reaches forward (-z), the tail's tip lies on the ground behind (+z), and the
+    arms and legs stay below the shoulders."""
+    from meshkit import check
+    pts = [p for t in tris for p in t]
+    check(min(p[2] for p in pts if p[1] > 2.2) < -1.5, 'creature: the head does not look towards -z')
+    tip = max(pts, key=lambda p: p[2])
+    check(tip[1] < -4.0, 'creature: the rearmost point %s is not the tail on the ground' % (tip,))
+    check(max(p[1] for p in pts if abs(p[0]) > 0.6) < 2.0, 'creature: arms or legs above the shoulders')
+
+
 def build():
     m = build_mesh()
     chest = [m.find_v(p) for p in SPEC['first'][0]] + [m.find_v(SPEC['first'][1][2])]

@@ -4,6 +4,7 @@
 
     python3 tools/models/generate.py              check and write
     python3 tools/models/generate.py --check      check only
+    python3 tools/models/generate.py --verify     check, and fail if the files differ from what would be written
     python3 tools/models/generate.py --preview D  also write flat-shaded views to D/<model>.png
 """
 
@@ -43,6 +44,8 @@ def decimals_ok(tris, decimals):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--check', action='store_true', help='check the models, write nothing')
+    parser.add_argument('--verify', action='store_true',
+                        help='check the models and compare the builders on disk with what would be written')
     parser.add_argument('--preview', metavar='DIR', help='write a PNG of views of each model into DIR')
     args = parser.parse_args()
 
@@ -55,6 +58,7 @@ def main():
             meshkit.check_common(name, tris, spec)
             meshkit.check(decimals_ok(tris, spec['decimals']),
                           '%s: a coordinate has more than %d decimals' % (name, spec['decimals']))
+            module.extra_checks(tris)
         except meshkit.CheckFailed as err:
             print('FAILED %s' % err)
             failed = True
@@ -68,12 +72,20 @@ def main():
             meshkit.render_views(os.path.join(args.preview, name + '.png'), tris, VIEWS, size=240)
     if failed:
         return 1
-    if not args.check:
-        for name, function, summary, tris, decimals in built:
-            path = os.path.join(ROOT, 'render3d', 'models_%s.cpp' % name)
-            meshkit.write_builder(path, function, summary, tris, decimals)
+    stale = 0
+    for name, function, summary, tris, decimals in built:
+        path = os.path.join(ROOT, 'render3d', 'models_%s.cpp' % name)
+        text = meshkit.builder_source(function, summary, tris, decimals)
+        if args.verify:
+            with open(path) as f:
+                same = f.read() == text
+            print('%s %s' % ('same' if same else 'DIFFERS', os.path.relpath(path, ROOT)))
+            stale += not same
+        elif not args.check:
+            with open(path, 'w') as f:
+                f.write(text)
             print('wrote %s' % os.path.relpath(path, ROOT))
-    return 0
+    return 1 if stale else 0
 
 
 if __name__ == '__main__':

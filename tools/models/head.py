@@ -177,6 +177,21 @@ def half_triangles():
     return tris + proper, collapsed
 
 
+def extra_checks(tris):
+    """Where the collapsed triangles lie: four at each ear tip, two on each side of the bridge."""
+    from meshkit import check, is_degenerate
+    collapsed = [t for t in tris if is_degenerate(t)]
+    for sign in (-1, 1):
+        tip = (EAR_TIP[0], EAR_TIP[1], sign * -EAR_TIP[2])
+        bridge = (BRIDGE[0], BRIDGE[1], sign * -BRIDGE[2])
+        at_tip = [t for t in collapsed if tip in t]
+        at_bridge = [t for t in collapsed if bridge in t]
+        check(len(at_tip) == 4, 'head: %d collapsed triangles at the ear tip %s' % (len(at_tip), tip))
+        check(len(at_bridge) == 2, 'head: %d collapsed triangles at the bridge %s' % (len(at_bridge), bridge))
+        near = all(sum((p[k] - bridge[k]) ** 2 for k in range(3)) < 0.09 for t in at_bridge for p in t)
+        check(near, 'head: a collapsed triangle of the bridge reaches away from it')
+
+
 def build():
     proper, collapsed = half_triangles()
     tris = mirror_triangles(proper + collapsed, 2)

@@ -506,7 +506,7 @@ def fmt(c, decimals):
     return s + 'f'
 
 
-def write_builder(path, function, summary, tris, decimals):
+def builder_source(function, summary, tris, decimals):
     lines = ['// %s' % summary,
              '// Written by tools/models/generate.py; edit the generator, not this file.',
              '#include "render3d/render3d.h"',
@@ -519,8 +519,7 @@ def write_builder(path, function, summary, tris, decimals):
         args = ', '.join(fmt(c, decimals) for p in t for c in p)
         lines.append('    add_triangle(%s);' % args)
     lines += ['}', '', '} // namespace hovetra', '']
-    with open(path, 'w') as out:
-        out.write('\n'.join(lines))
+    return '\n'.join(lines)
 
 
 # ----------------------------------------------------------------------------------------------

@@ -179,6 +179,16 @@ def body_spikes(m, body, used, count):
     return chosen
 
 
+def extra_checks(tris):
+    """The pods sit at x = +-4 and the tail is the only part past z = 4."""
+    from meshkit import check
+    pod = [p for t in tris for p in t if p[0] > 2.6 and p[1] < -0.4]
+    cx = (min(p[0] for p in pod) + max(p[0] for p in pod)) / 2
+    check(abs(cx - 4.0) < 0.3, 'spiked: pod centre at x = %.2f' % cx)
+    far = [p for t in tris for p in t if p[2] > 4.0]
+    check(all(abs(p[0]) < 0.5 for p in far), 'spiked: something beside the tail reaches past z = 4')
+
+
 def build(spikes=28):
     m, body, used = build_half()
     body_spikes(m, body, used, spikes)
