@@ -3,7 +3,7 @@ foot, and a flat keyboard in front of it (a separate part)."""
 
 from meshkit import Mesh, add, sub, mul, norm, dot, centroid, triangulate, rounded_triangles, order_triangles
 
-SPEC = {
+TARGET = {
     'n': 342,
     'ranges': [(-3.33, 3.41), (-5.01, 3.30), (-4.72, 6.07)],
     'first': [((3.3, -3.21, -0.9), (3.3, 3.21, 0.9), (3.3, -3.21, 0.9)),
@@ -178,6 +178,6 @@ def build():
     splits = {frozenset([left[11], left[0], right[0], right[11]]): (left[0], right[11])}
     tris = rounded_triangles(monitor, triangulate(monitor), 2)
     ktris = rounded_triangles(keyboard, triangulate(keyboard, splits=splits), 2)
-    ordered = order_triangles(tris, SPEC['first'], [])
-    kordered = order_triangles(ktris, [], [SPEC['last']])
+    ordered = order_triangles(tris, TARGET['first'], [])
+    kordered = order_triangles(ktris, [], [TARGET['last']])
     return ordered + kordered

@@ -5,7 +5,7 @@ tail whose bladed tip lies on the ground behind it."""
 from meshkit import (Mesh, add, sub, mul, norm, dot, cross, triangulate, rounded_triangles, order_triangles,
                      roles, shape_roles, ring, sweep)
 
-SPEC = {
+TARGET = {
     'n': 908,
     'ranges': [(-1.64, 1.65), (-4.90, 3.80), (-2.10, 3.24)],
     'first': [((0.35, 0.91, -0.72), (-0.35, 1.36, -0.67), (0.35, 1.36, -0.67)),
@@ -214,7 +214,7 @@ def extra_checks(tris):
 
 def build():
     m = build_mesh()
-    chest = [m.find_v(p) for p in SPEC['first'][0]] + [m.find_v(SPEC['first'][1][2])]
+    chest = [m.find_v(p) for p in TARGET['first'][0]] + [m.find_v(TARGET['first'][1][2])]
     splits = {frozenset(chest): (chest[0], chest[1])}
     tris = rounded_triangles(m, triangulate(m, splits=splits), 2)
-    return order_triangles(tris, SPEC['first'], [SPEC['last']])
+    return order_triangles(tris, TARGET['first'], [TARGET['last']])

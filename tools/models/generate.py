@@ -53,20 +53,20 @@ def main():
     failed = False
     for name, module, function, summary in MODELS:
         tris = module.build()
-        spec = module.SPEC
+        target = module.TARGET
         try:
-            meshkit.check_common(name, tris, spec)
-            meshkit.check(decimals_ok(tris, spec['decimals']),
-                          '%s: a coordinate has more than %d decimals' % (name, spec['decimals']))
+            meshkit.check_common(name, tris, target)
+            meshkit.check(decimals_ok(tris, target['decimals']),
+                          '%s: a coordinate has more than %d decimals' % (name, target['decimals']))
             module.extra_checks(tris)
         except meshkit.CheckFailed as err:
             print('FAILED %s' % err)
             failed = True
             continue
         print('ok %-9s %5d triangles, %4d vertices, %d part(s)%s%s' % (
-            name, len(tris), spec['vertices'], spec['parts'], ', closed' if spec.get('closed') else '',
-            ', mirror %s' % 'xyz'[spec['mirror']] if spec.get('mirror') is not None else ''))
-        built.append((name, function, summary, tris, spec['decimals']))
+            name, len(tris), target['vertices'], target['parts'], ', closed' if target.get('closed') else '',
+            ', mirror %s' % 'xyz'[target['mirror']] if target.get('mirror') is not None else ''))
+        built.append((name, function, summary, tris, target['decimals']))
         if args.preview:
             os.makedirs(args.preview, exist_ok=True)
             meshkit.render_views(os.path.join(args.preview, name + '.png'), tris, VIEWS, size=240)

@@ -1,13 +1,15 @@
 """Head model: a low-polygon animal head looking towards +x, with a long open jaw and two large
-pointed ears at the back. The z < 0 half is laid out as points seen from the side; a triangulation
-of that outline (shortest edges first, keeping the edges that must be there) gives the surface,
-which is mirrored in z = 0. The ears are pyramids whose side quads keep their collapsed halves, and
-the bridge of the nose keeps two collapsed triangles on each side: those are the model's zero-area
-triangles."""
+pointed ears at the back. The z < 0 half is given as points; laid flat by their directions from a
+centre inside the head, they are joined by a triangulation (shortest edges first, keeping the edges
+that must be there), and the half is mirrored in z = 0. The open outline at the back and bottom is
+the neck. The ears are pyramids whose side quads keep their collapsed halves, and the bridge of the
+nose keeps two collapsed triangles on each side: those are the model's zero-area triangles."""
+
+import math
 
 from meshkit import mirror_triangles
 
-SPEC = {
+TARGET = {
     'n': 142,
     'ranges': [(-1.461, 1.287), (-2.024, 1.079), (-2.284, 2.284)],
     'first': [((0.886, -0.303, -0.688), (-0.735, -0.573, -0.922), (0.064, 0.435, -0.807)),
@@ -23,7 +25,7 @@ SPEC = {
 EAR_TIP = (-1.413, 1.034, -2.284)
 BRIDGE = (0.862, 0.316, -0.056)
 
-# The outline in the plane z = 0, counter-clockwise seen from -z... from the throat forward under
+# The outline in the plane z = 0, in order from the throat forward under
 # the jaw, up the front, back over the top and down the back of the skull.
 OUTLINE = {
     'TH': (-0.5, -0.95), 'JU': (0.1, -1.72), 'CH': (0.62, -2.024), 'LJ': (0.72, -1.25), 'MO': (0.74, -0.52),
@@ -60,7 +62,6 @@ LAYOUT_CENTRE = (-0.05, -0.35, 0.0)
 
 
 def layout(p):
-    import math
     dx, dy, dz = p[0] - LAYOUT_CENTRE[0], p[1] - LAYOUT_CENTRE[1], -p[2]
     r = math.hypot(dx, dy)
     theta = math.atan2(r, dz)
@@ -101,7 +102,7 @@ def inside_polygon(pt, poly):
 
 
 def side_triangulation():
-    """Triangles (name triples) covering the half outline seen from the side, around the ear's base."""
+    """Triangles (name triples) covering the laid-out half inside its outline, around the ear's base."""
     names = OUTLINE_ORDER + NECK + [n for n in POINTS if n not in NECK and n != 'T']
     p2 = {n: layout(point3(n)) for n in names}
     border = OUTLINE_ORDER + list(reversed(NECK))
@@ -195,7 +196,7 @@ def extra_checks(tris):
 def build():
     proper, collapsed = half_triangles()
     tris = mirror_triangles(proper + collapsed, 2)
-    first = [tuple(t) for t in SPEC['first']]
-    last = tuple(SPEC['last'])
+    first = [tuple(t) for t in TARGET['first']]
+    last = tuple(TARGET['last'])
     rest = [t for t in tris if sorted(t) not in (sorted(first[0]), sorted(first[1]), sorted(last))]
     return first + rest + [last]

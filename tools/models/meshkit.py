@@ -466,32 +466,32 @@ def check(cond, what):
         raise CheckFailed(what)
 
 
-def check_common(name, tris, spec):
+def check_common(name, tris, target):
     """Checks the properties every model states: count, ranges, quoted triangles, distinct
     vertices, parts, closedness, symmetry, zero-area triangles."""
-    check(len(tris) == spec['n'], '%s: %d triangles, want %d' % (name, len(tris), spec['n']))
-    for ax, (lo, hi) in enumerate(spec['ranges']):
+    check(len(tris) == target['n'], '%s: %d triangles, want %d' % (name, len(tris), target['n']))
+    for ax, (lo, hi) in enumerate(target['ranges']):
         vals = [p[ax] for t in tris for p in t]
         check(min(vals) == lo and max(vals) == hi,
               '%s: axis %d range %g..%g, want %g..%g' % (name, ax, min(vals), max(vals), lo, hi))
-    for k, q in enumerate(spec['first']):
+    for k, q in enumerate(target['first']):
         check(tris[k] == tuple(q), '%s: triangle %d is %s' % (name, k + 1, tris[k]))
-    check(tris[-1] == tuple(spec['last']), '%s: last triangle is %s' % (name, tris[-1]))
+    check(tris[-1] == tuple(target['last']), '%s: last triangle is %s' % (name, tris[-1]))
     nv = len(distinct_vertices(tris))
-    check(nv == spec['vertices'], '%s: %d distinct vertices, want %d' % (name, nv, spec['vertices']))
+    check(nv == target['vertices'], '%s: %d distinct vertices, want %d' % (name, nv, target['vertices']))
     parts = components(tris)
-    check(len(parts) == spec['parts'], '%s: %d connected parts, want %d' % (name, len(parts), spec['parts']))
-    if 'last_part' in spec:
-        want = list(range(len(tris) - spec['last_part'], len(tris)))
-        check(want in parts, '%s: the last %d triangles are not a part of their own' % (name, spec['last_part']))
-    if spec.get('closed'):
+    check(len(parts) == target['parts'], '%s: %d connected parts, want %d' % (name, len(parts), target['parts']))
+    if 'last_part' in target:
+        want = list(range(len(tris) - target['last_part'], len(tris)))
+        check(want in parts, '%s: the last %d triangles are not a part of their own' % (name, target['last_part']))
+    if target.get('closed'):
         bad = [e for e, n in edge_use(tris).items() if n != 2]
         check(not bad, '%s: %d edges not shared by exactly two triangles, e.g. %s' % (name, len(bad), bad[:3]))
-    if spec.get('mirror') is not None:
-        check(is_mirror_symmetric(tris, spec['mirror']), '%s: not its own mirror image' % name)
+    if target.get('mirror') is not None:
+        check(is_mirror_symmetric(tris, target['mirror']), '%s: not its own mirror image' % name)
     degenerate = [t for t in tris if is_degenerate(t)]
-    check(len(degenerate) == spec.get('degenerate', 0),
-          '%s: %d triangles with a repeated vertex, want %d' % (name, len(degenerate), spec.get('degenerate', 0)))
+    check(len(degenerate) == target.get('degenerate', 0),
+          '%s: %d triangles with a repeated vertex, want %d' % (name, len(degenerate), target.get('degenerate', 0)))
     flat = [t for t in tris if not is_degenerate(t) and area2(t) < 1e-9]
     check(not flat, '%s: %d zero-area triangles with distinct vertices, e.g. %s' % (name, len(flat), flat[:2]))
 

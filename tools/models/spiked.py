@@ -7,7 +7,7 @@ import math
 from meshkit import (Mesh, add, sub, mul, norm, dot, cross, triangulate, rounded_triangles, order_triangles,
                      roles, ring, mirror_triangles)
 
-SPEC = {
+TARGET = {
     'n': 1238,
     'ranges': [(-4.89, 4.89), (-1.53, 2.96), (-2.41, 7.07)],
     'first': [((3.26, 0.13, -0.13), (3.26, 0.13, 0.13), (3.26, -0.13, -0.13)),
@@ -194,4 +194,4 @@ def build(spikes=28):
     body_spikes(m, body, used, spikes)
     half = rounded_triangles(m, triangulate(m), 2)
     tris = mirror_triangles(half, 0)
-    return order_triangles(tris, SPEC['first'], [SPEC['last']])
+    return order_triangles(tris, TARGET['first'], [TARGET['last']])
