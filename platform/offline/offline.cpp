@@ -1,5 +1,6 @@
-// Offline backend: virtual clock, settable spectrum, recorded console output.
+// Offline backend: virtual clock, settable spectrum, recorded console output, silent music.
 #include "platform/offline/offline.h"
+#include "platform/audio/audio.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@ constexpr int SPECTRUM_SIZE = 512;
 
 uint32_t Clock = 0;
 float Spectrum[SPECTRUM_SIZE];
+bool SpectrumSet = false;  // a test or tool set Spectrum: it wins over the music's
 std::deque<int> Keys;
 void (*PresentHook)() = nullptr;
 int Presents = 0;
@@ -22,7 +24,6 @@ std::string Title;
 int MessageBoxes = 0;
 std::string MessageText, MessageCaption;
 int ConsoleToken = 0;
-int FftToken = 0;
 
 } // namespace
 
@@ -32,9 +33,15 @@ void set_time_ms(uint32_t ms) { Clock = ms; }
 uint32_t time_ms() { return Clock; }
 void set_spectrum(const float *bins, int count) {
     for (int k = 0; k < SPECTRUM_SIZE; ++k) Spectrum[k] = k < count ? bins[k] : 0.0f;
+    SpectrumSet = true;
 }
 void set_spectrum_all(float value) {
     for (float &bin : Spectrum) bin = value;
+    SpectrumSet = true;
+}
+void clear_spectrum() {
+    for (float &bin : Spectrum) bin = 0.0f;
+    SpectrumSet = false;
 }
 void push_key(int key) { Keys.push_back(key); }
 void set_present_hook(void (*hook)()) { PresentHook = hook; }
@@ -48,7 +55,8 @@ const char *last_message_caption() { return MessageCaption.c_str(); }
 
 void reset() {
     Clock = 0;
-    set_spectrum_all(0.0f);
+    clear_spectrum();
+    audio::stop_playback();
     Keys.clear();
     PresentHook = nullptr;
     Presents = 0;
@@ -117,14 +125,19 @@ int MessageBoxA(void *, const char *text, const char *caption, unsigned) {
     return 1;  // IDOK
 }
 
-// No sound: the stream never opens and the spectrum is whatever the test set.
+// No sound device: the file is decoded and "plays" on the virtual clock, so its spectrum is a pure
+// function of the file and the clock. A spectrum set by a test or tool overrides it.
 bool FSOUND_Init(int, int, unsigned) { return true; }
-Stream *FSOUND_Stream_Open(const char *, unsigned, int, int) { return nullptr; }
-DspUnit *FSOUND_DSP_GetFFTUnit() { return reinterpret_cast<DspUnit *>(&FftToken); }
-bool FSOUND_DSP_SetActive(DspUnit *, bool) { return true; }
-int FSOUND_Stream_Play(int, Stream *stream) { return stream ? 1 : -1; }
-float *FSOUND_DSP_GetSpectrum() { return Spectrum; }
-bool FSOUND_Stream_Close(Stream *) { return true; }
-void FSOUND_Close() {}
+Stream *FSOUND_Stream_Open(const char *name, unsigned, int, int) { return audio::open_stream(name); }
+DspUnit *FSOUND_DSP_GetFFTUnit() { return audio::fft_unit(); }
+bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
+    if (unit != audio::fft_unit()) return false;
+    audio::set_analysis_active(active);
+    return true;
+}
+int FSOUND_Stream_Play(int, Stream *stream) { return audio::play_stream(stream, nullptr, Clock) ? 1 : -1; }
+float *FSOUND_DSP_GetSpectrum() { return SpectrumSet ? Spectrum : audio::current_spectrum(Clock); }
+bool FSOUND_Stream_Close(Stream *stream) { return audio::close_stream(stream); }
+void FSOUND_Close() { audio::stop_playback(); }
 
 } // namespace platform

@@ -1,0 +1,52 @@
+// Spectrum analysis: Hann-windowed magnitude spectrum of the mono mix before a play position (kissfft).
+#include "platform/audio/audio.h"
+
+#include <kissfft/kissfft.hh>
+
+#include <cmath>
+#include <complex>
+
+namespace platform::audio {
+namespace {
+
+constexpr int HALF = FFT_SIZE / 2;
+
+const kissfft<float> Fft(HALF, false); // a real transform of FFT_SIZE frames, done as HALF complex ones
+float HannWindow[FFT_SIZE];
+float Mono[FFT_SIZE];
+std::complex<float> Transform[HALF];
+
+void build_window() {
+    for (int n = 0; n < FFT_SIZE; ++n)
+        HannWindow[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * n / FFT_SIZE));
+}
+
+} // namespace
+
+void analyse_spectrum(const Sound &sound, int64_t frame, float *bins) {
+    if (HannWindow[1] == 0.0f) build_window();
+    int channels = sound.channels > 0 ? sound.channels : 1;
+    // Full scale on every channel mixes to 1; the window's sum is FFT_SIZE / 2, and a sine's peak
+    // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1.
+    const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
+    int64_t first = frame - FFT_SIZE;
+    for (int n = 0; n < FFT_SIZE; ++n) {
+        int64_t f = first + n;
+        float sum = 0.0f;
+        if (f >= 0 && f < sound.frames) {
+            const int16_t *s = sound.samples.data() + f * channels;
+            for (int c = 0; c < channels; ++c) sum += s[c];
+        }
+        Mono[n] = sum * mix * HannWindow[n];
+    }
+    Fft.transform_real(Mono, Transform);
+    const float scale = 4.0f / FFT_SIZE;
+    bins[0] = std::fabs(Transform[0].real()) * 0.5f * scale; // the constant term has no mirror image
+    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k) bins[k] = std::abs(Transform[k]) * scale;
+    for (int k = 0; k < SPECTRUM_SIZE; ++k) {
+        float v = bins[k];
+        bins[k] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); // NaN cannot come from int16 input, but stays out
+    }
+}
+
+} // namespace platform::audio

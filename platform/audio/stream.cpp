@@ -1,0 +1,96 @@
+// The playing stream: open, play, position (device or clock), spectrum cache and close.
+#include "platform/audio/audio.h"
+
+#include <cstring>
+#include <new>
+
+namespace platform::audio {
+namespace {
+
+float Spectrum[SPECTRUM_SIZE];   // handed to every caller; zero when nothing plays
+const Stream *Playing = nullptr; // the stream being played, if any
+const Output *Device = nullptr;  // set while a device plays it; otherwise the clock drives the position
+uint32_t PlayClock = 0;          // clock reading in ms when playback started
+bool AnalysisActive = false;
+const Stream *AnalysedStream = nullptr; // what Spectrum holds: this stream at AnalysedFrame
+int64_t AnalysedFrame = -1;
+int Analyses = 0;
+int FftToken = 0;
+
+void clear_spectrum() {
+    if (AnalysedStream == nullptr && AnalysedFrame == -1) return;
+    std::memset(Spectrum, 0, sizeof Spectrum);
+    AnalysedStream = nullptr;
+    AnalysedFrame = -1;
+}
+
+} // namespace
+
+Stream *open_stream(const char *path) {
+    Stream *stream = new (std::nothrow) Stream;
+    if (!stream) return nullptr;
+    if (load_ogg_vorbis(path, &stream->sound)) return stream;
+    delete stream;
+    return nullptr;
+}
+
+bool play_stream(Stream *stream, const Output *output, uint32_t clock_ms) {
+    stop_playback();
+    if (!stream) return false;
+    Playing = stream;
+    PlayClock = clock_ms;
+    Device = output && output->start(stream->sound) ? output : nullptr;
+    return true;
+}
+
+void stop_playback() {
+    if (Device) Device->stop();
+    Device = nullptr;
+    Playing = nullptr;
+    clear_spectrum();
+}
+
+bool close_stream(Stream *stream) {
+    if (!stream) return false;
+    if (stream == Playing) stop_playback();
+    if (stream == AnalysedStream) clear_spectrum();
+    delete stream;
+    return true;
+}
+
+DspUnit *fft_unit() {
+    return reinterpret_cast<DspUnit *>(&FftToken);
+}
+
+void set_analysis_active(bool active) {
+    AnalysisActive = active;
+    if (!active) clear_spectrum();
+}
+
+int64_t play_position(uint32_t clock_ms) {
+    if (!Playing) return -1;
+    if (Device) return Device->heard_frame();
+    uint32_t elapsed = clock_ms - PlayClock; // wraps with the clock
+    return static_cast<int64_t>(elapsed) * Playing->sound.rate / 1000;
+}
+
+float *current_spectrum(uint32_t clock_ms) {
+    if (!Playing || !AnalysisActive) {
+        clear_spectrum();
+        return Spectrum;
+    }
+    int64_t frame = play_position(clock_ms);
+    if (Playing != AnalysedStream || frame != AnalysedFrame) {
+        analyse_spectrum(Playing->sound, frame, Spectrum);
+        AnalysedStream = Playing;
+        AnalysedFrame = frame;
+        ++Analyses;
+    }
+    return Spectrum;
+}
+
+int analysis_count() {
+    return Analyses;
+}
+
+} // namespace platform::audio

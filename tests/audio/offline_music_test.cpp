@@ -1,0 +1,118 @@
+// The offline backend's music: the spectrum is a function of the file and the virtual clock only.
+#include "platform/audio/audio.h"
+#include "platform/offline/offline.h"
+#include "tests/audio/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace hovetra {
+namespace {
+
+using platform::audio::SPECTRUM_SIZE;
+
+// One second of silence, then a tone centred on bin 12 at 0.8, at 44100 Hz.
+const std::vector<uint8_t> &music_bytes() {
+    static const std::vector<uint8_t> bytes =
+        fixtures::sine_ogg(44100, 2, 3 * 44100, 12.0 * 44100 / 1024, 0.8f, 44100);
+    return bytes;
+}
+
+class OfflineMusic : public ::testing::Test {
+  protected:
+    fixtures::TempFile file{fixtures::temp_path("offline_music.ogg"), music_bytes()};
+    void SetUp() override {
+        platform::offline::reset();
+        platform::FSOUND_Init(44100, 16, 0);
+        platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
+    }
+    void TearDown() override {
+        platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), false);
+        platform::FSOUND_Close();
+    }
+    // The spectrum at `ms` after starting a freshly opened stream at clock `origin`.
+    std::vector<float> spectrum_after(uint32_t origin, uint32_t ms) {
+        platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
+        EXPECT_NE(stream, nullptr);
+        platform::offline::set_time_ms(origin);
+        platform::FSOUND_Stream_Play(-1, stream);
+        platform::offline::set_time_ms(origin + ms);
+        const float *s = platform::FSOUND_DSP_GetSpectrum();
+        std::vector<float> copy(s, s + SPECTRUM_SIZE);
+        platform::FSOUND_Stream_Close(stream);
+        return copy;
+    }
+};
+
+TEST_F(OfflineMusic, SameFileAndPlayTimeGiveTheSameSpectrum) {
+    std::vector<float> first = spectrum_after(0, 1500);
+    EXPECT_NEAR(first[12], 0.8f, 0.05f); // the tone has sounded for half a second
+    EXPECT_EQ(spectrum_after(0, 1500), first);
+    EXPECT_EQ(spectrum_after(123456, 1500), first);      // only the time since play counts
+    EXPECT_EQ(spectrum_after(0xFFFFFF00u, 1500), first); // also across the clock's wrap
+    EXPECT_NE(spectrum_after(0, 1700), first);
+}
+
+TEST_F(OfflineMusic, SpectrumIsTheAnalysisOfTheDecodedFileAtThePlayPosition) {
+    platform::audio::Sound sound;
+    ASSERT_TRUE(platform::audio::load_ogg_vorbis(file.path.c_str(), &sound));
+    float expected[SPECTRUM_SIZE];
+    for (uint32_t ms : {0u, 999u, 1010u, 1023u, 2500u, 3100u}) {
+        SCOPED_TRACE(ms);
+        platform::audio::analyse_spectrum(sound, int64_t(ms) * 44100 / 1000, expected);
+        std::vector<float> got = spectrum_after(500, ms);
+        EXPECT_EQ(got, std::vector<float>(expected, expected + SPECTRUM_SIZE));
+    }
+    EXPECT_EQ(spectrum_after(0, 900)[12], 0.0f);  // still the silent second
+    EXPECT_EQ(spectrum_after(0, 3100)[12], 0.0f); // the file has ended
+}
+
+TEST_F(OfflineMusic, AnalysedOncePerPositionHoweverManyCallers) {
+    platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    platform::FSOUND_Stream_Play(-1, stream);
+    platform::offline::set_time_ms(1500);
+    int before = platform::audio::analysis_count();
+    float *first = platform::FSOUND_DSP_GetSpectrum();
+    for (int caller = 0; caller < 20; ++caller) EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum(), first);
+    EXPECT_EQ(platform::audio::analysis_count(), before + 1);
+    platform::offline::set_time_ms(1501);
+    platform::FSOUND_DSP_GetSpectrum();
+    EXPECT_EQ(platform::audio::analysis_count(), before + 2);
+    platform::FSOUND_Stream_Close(stream);
+}
+
+TEST_F(OfflineMusic, SetSpectrumOverridesTheMusicUntilCleared) {
+    platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    platform::FSOUND_Stream_Play(-1, stream);
+    platform::offline::set_time_ms(1500);
+    platform::offline::set_spectrum_all(0.25f);
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.25f);
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[300], 0.25f);
+    platform::offline::clear_spectrum();
+    EXPECT_NEAR(platform::FSOUND_DSP_GetSpectrum()[12], 0.8f, 0.05f);
+    platform::FSOUND_Stream_Close(stream);
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.0f); // closed: nothing plays
+}
+
+TEST_F(OfflineMusic, AnalysisOffOrNothingPlayingReadsZero) {
+    platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    platform::offline::set_time_ms(1500);
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.0f); // opened, not played yet
+    platform::FSOUND_Stream_Play(-1, stream);
+    platform::offline::set_time_ms(3000);
+    EXPECT_GT(platform::FSOUND_DSP_GetSpectrum()[12], 0.5f);
+    platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), false);
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.0f);
+    platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
+    EXPECT_GT(platform::FSOUND_DSP_GetSpectrum()[12], 0.5f);
+    platform::offline::reset(); // stops playback
+    EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.0f);
+    platform::FSOUND_Stream_Close(stream);
+}
+
+} // namespace
+} // namespace hovetra
