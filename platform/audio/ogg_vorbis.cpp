@@ -2,7 +2,7 @@
 #include "platform/audio/audio.h"
 
 #define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include <stb_vorbis.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Spectrum analysis: Hann-windowed magnitude spectrum of the mono mix before a play position (kissfft).
 #include "platform/audio/audio.h"
 
-#include <kissfft/kissfft.hh>
+#include <kissfft.hh>
 
 #include <cmath>
 #include <complex>

@@ -1,2 +1,2 @@
 /* The Ogg Vorbis decoder from Debian's libstb-dev, compiled here so that sanitizers and the fuzzer see it. */
-#include <stb/stb_vorbis.h>
+#include <stb_vorbis.h>

@@ -5,8 +5,10 @@
 #include "tests/audio/fixtures.h"
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -17,15 +19,19 @@ using fixtures::TempFile;
 using platform::audio::Sound;
 
 struct Format {
+    const char *file;
     int rate, channels;
     long frames;
 };
 
 TEST(OggDecode, KeepsRateChannelsAndExactLength) {
-    const Format formats[] = {{44100, 2, 44100}, {22050, 1, 10000}, {48000, 6, 4800}, {8000, 1, 1}};
+    const Format formats[] = {{"tone_44100_2.ogg", 44100, 2, 44100},
+                              {"tone_22050_1.ogg", 22050, 1, 10000},
+                              {"tone_48000_6.ogg", 48000, 6, 4800},
+                              {"tone_8000_1.ogg", 8000, 1, 1}};
     for (const Format &f : formats) {
-        SCOPED_TRACE(::testing::Message() << f.rate << " Hz, " << f.channels << " ch, " << f.frames);
-        std::vector<uint8_t> bytes = fixtures::sine_ogg(f.rate, f.channels, f.frames, 440.0, 0.5f);
+        SCOPED_TRACE(f.file);
+        std::vector<uint8_t> bytes = fixtures::read_bytes(fixtures::data_path(f.file));
         ASSERT_FALSE(bytes.empty());
         Sound sound;
         ASSERT_TRUE(platform::audio::decode_ogg_vorbis(bytes.data(), bytes.size(), &sound));
@@ -33,76 +39,45 @@ TEST(OggDecode, KeepsRateChannelsAndExactLength) {
         EXPECT_EQ(sound.channels, f.channels);
         EXPECT_EQ(sound.frames, f.frames);
         EXPECT_EQ(sound.samples.size(), static_cast<size_t>(f.frames * f.channels));
+        Sound from_file;
+        ASSERT_TRUE(platform::audio::load_ogg_vorbis(fixtures::data_path(f.file).c_str(), &from_file));
+        EXPECT_EQ(from_file.samples, sound.samples);
     }
 }
 
 TEST(OggDecode, SamplesComeBackCloseToTheOriginal) {
-    const int rate = 44100;
-    std::vector<uint8_t> bytes = fixtures::sine_ogg(rate, 2, rate / 2, 440.0, 0.5f);
+    const int rate = 44100; // a 440 Hz sine at 0.5 on both channels
     Sound sound;
-    ASSERT_TRUE(platform::audio::decode_ogg_vorbis(bytes.data(), bytes.size(), &sound));
+    ASSERT_TRUE(platform::audio::load_ogg_vorbis(fixtures::data_path("tone_44100_2.ogg").c_str(), &sound));
     int peak = 0;
     for (int16_t s : sound.samples) peak = std::max(peak, std::abs(int(s)));
     EXPECT_NEAR(peak / 32768.0, 0.5, 0.03);
-    long i = rate / 4; // mid-file, both channels carry the same sine
-    double expected = 0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * i / rate);
-    EXPECT_NEAR(sound.samples[static_cast<size_t>(2 * i)] / 32768.0, expected, 0.03);
-    EXPECT_EQ(sound.samples[static_cast<size_t>(2 * i)], sound.samples[static_cast<size_t>(2 * i + 1)]);
-}
-
-// Byte offsets of the Ogg pages in a stream.
-std::vector<size_t> page_offsets(const std::vector<uint8_t> &bytes) {
-    std::vector<size_t> offsets;
-    size_t at = 0;
-    while (at + 27 <= bytes.size()) {
-        offsets.push_back(at);
-        size_t segments = bytes[at + 26], body = 0;
-        for (size_t s = 0; s < segments; ++s) body += bytes[at + 27 + s];
-        at += 27 + segments + body;
+    for (long i : {1000L, 22050L, 40000L}) {
+        double expected = 0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * i / rate);
+        EXPECT_NEAR(sound.samples[static_cast<size_t>(2 * i)] / 32768.0, expected, 0.03) << i;
+        EXPECT_EQ(sound.samples[static_cast<size_t>(2 * i)], sound.samples[static_cast<size_t>(2 * i + 1)]);
     }
-    return offsets;
 }
 
-// Overwrites part of one page's body and gives the page a valid checksum again.
+// Overwrites part of one page's body and gives the page a valid checksum again, so only the decoder
+// can notice.
 std::vector<uint8_t> damage_page(std::vector<uint8_t> bytes, int page, uint8_t fill, size_t from,
                                  size_t count) {
-    size_t at = page_offsets(bytes)[static_cast<size_t>(page)];
-    size_t segments = bytes[at + 26], body = 0;
-    for (size_t s = 0; s < segments; ++s) body += bytes[at + 27 + s];
-    uint8_t *data = bytes.data() + at + 27 + segments;
-    for (size_t i = from; i < from + count && i < body; ++i) data[i] = fill;
-    ogg_page og;
-    og.header = bytes.data() + at;
-    og.header_len = static_cast<long>(27 + segments);
-    og.body = data;
-    og.body_len = static_cast<long>(body);
-    ogg_page_checksum_set(&og);
+    fixtures::Page p = fixtures::ogg_pages(bytes)[static_cast<size_t>(page)];
+    size_t body = p.at + 27 + bytes[p.at + 26];
+    for (size_t i = body + from; i < body + from + count && i < p.at + p.length; ++i) bytes[i] = fill;
+    fixtures::reseal_page(bytes, p);
     return bytes;
 }
 
 // A well-formed Ogg stream whose packets are not Vorbis.
 std::vector<uint8_t> foreign_ogg() {
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
     std::vector<uint8_t> bytes;
-    unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0, 0, 0x80, 0xbb, 0, 0, 0, 0, 0};
-    unsigned char data[64] = {};
-    for (int i = 0; i < 3; ++i) {
-        ogg_packet p{};
-        p.packet = i == 0 ? head : data;
-        p.bytes = i == 0 ? sizeof head : sizeof data;
-        p.b_o_s = i == 0;
-        p.e_o_s = i == 2;
-        p.granulepos = i * 960;
-        p.packetno = i;
-        ogg_stream_packetin(&os, &p);
-        ogg_page og;
-        while (ogg_stream_flush(&os, &og)) {
-            bytes.insert(bytes.end(), og.header, og.header + og.header_len);
-            bytes.insert(bytes.end(), og.body, og.body + og.body_len);
-        }
-    }
-    ogg_stream_clear(&os);
+    std::vector<uint8_t> head = {'O', 'p', 'u',  's',  'H', 'e', 'a', 'd', 1, 2,
+                                 0,   0,   0x80, 0xbb, 0,   0,   0,   0,   0};
+    fixtures::append_page(bytes, head, 2, 0, 7, 0);
+    fixtures::append_page(bytes, std::vector<uint8_t>(64, 0), 0, 960, 7, 1);
+    fixtures::append_page(bytes, std::vector<uint8_t>(64, 0), 4, 1920, 7, 2);
     return bytes;
 }
 
@@ -111,33 +86,34 @@ struct BadFile {
     std::vector<uint8_t> bytes;
 };
 
-std::vector<BadFile> bad_files() {
-    std::vector<uint8_t> good = fixtures::sine_ogg(44100, 2, 44100, 440.0, 0.5f);
-    std::vector<size_t> pages = page_offsets(good);
+std::vector<BadFile> bad_files(const std::vector<uint8_t> &good) {
+    std::vector<fixtures::Page> pages = fixtures::ogg_pages(good);
+    auto first = [&](size_t n) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n));
+    };
     const char wav[] = "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00";
     std::vector<uint8_t> flipped = good;
-    flipped[pages[4] + 100] ^= 0x40;
+    flipped[pages[2].at + 100] ^= 0x40;
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), 100, 0x55);
+    std::vector<uint8_t> twice = good; // a second stream after the end of the first
+    twice.insert(twice.end(), good.begin(), good.end());
     return {
         {"empty", {}},
         {"text", std::vector<uint8_t>({'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c', '\n'})},
         {"wave header", std::vector<uint8_t>(wav, wav + sizeof wav - 1)},
-        {"first 20 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
-        {"headers only", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(pages[2]))},
-        {"cut mid-page",
-         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
-        {"last page missing",
-         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(pages.back()))},
+        {"first 20 bytes", first(20)},
+        {"headers only", first(pages[2].at)},
+        {"cut mid-page", first(good.size() / 2)},
+        {"last page missing", first(pages.back().at)},
+        {"last byte missing", first(good.size() - 1)},
         {"one bit flipped", flipped},
         {"identification header zeroed", damage_page(good, 0, 0, 0, 30)},
         {"setup header damaged", damage_page(good, 1, 0xff, 200, 64)},
-        {"audio page filled with ones", damage_page(good, 3, 0xff, 0, 100000)},
+        {"audio page filled with ones", damage_page(good, 2, 0xff, 0, 100000)},
         {"ogg but not vorbis", foreign_ogg()},
-        {"trailing garbage",
-         [&] {
-             std::vector<uint8_t> b = good;
-             b.insert(b.end(), 100, 0x55);
-             return b;
-         }()},
+        {"trailing garbage", trailing},
+        {"two streams", twice},
     };
 }
 
@@ -150,9 +126,17 @@ void expect_silent_spectrum() {
 }
 
 TEST(OggDecode, EveryBadFileIsAFailedOpenWithAZeroSpectrum) {
+    std::vector<uint8_t> good = fixtures::read_bytes(fixtures::data_path("onset_44100_2.ogg"));
+    Sound sound;
+    ASSERT_TRUE(platform::audio::decode_ogg_vorbis(good.data(), good.size(), &sound));
+    std::vector<uint8_t> resealed = good; // the page surgery alone breaks nothing
+    for (const fixtures::Page &p : fixtures::ogg_pages(resealed)) fixtures::reseal_page(resealed, p);
+    ASSERT_EQ(resealed, good);
+    ASSERT_GE(fixtures::ogg_pages(good).size(), 4u);  // two header pages, then two of audio or more
+
     platform::offline::reset();
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
-    for (const BadFile &bad : bad_files()) {
+    for (const BadFile &bad : bad_files(good)) {
         SCOPED_TRACE(bad.what);
         Sound sound;
         EXPECT_FALSE(platform::audio::decode_ogg_vorbis(bad.bytes.data(), bad.bytes.size(), &sound));
@@ -182,7 +166,7 @@ TEST(OggDecode, DemoStartShowsTheMessageAndGoesOnSilently) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::vector<uint8_t> good = fixtures::sine_ogg(44100, 2, 44100, 440.0, 0.5f);
+    std::vector<uint8_t> good = fixtures::read_bytes(fixtures::data_path("tone_44100_2.ogg"));
     {
         TempFile damaged(dir + "/" + MUSIC_FILE, std::vector<uint8_t>(good.begin(), good.begin() + 3000));
         platform::offline::reset();

@@ -1,10 +1,7 @@
-// Small Ogg Vorbis fixtures made on the spot, and files to hand to the stream opener.
+// Test tones on disk (see data/README.md), Ogg page surgery, and temporary files.
 #pragma once
-#include "tools/soundtrack/ogg_writer.h"
-
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,22 +10,18 @@
 
 namespace hovetra::fixtures {
 
-// Interleaved samples: a sine of `hz` at `amplitude` on every channel, silent before `onset` frames.
-inline std::vector<float> sine_samples(int rate, int channels, long frames, double hz, float amplitude,
-                                       long onset = 0) {
-    std::vector<float> samples(static_cast<size_t>(frames * channels), 0.0f);
-    for (long i = onset; i < frames; ++i) {
-        float v = static_cast<float>(amplitude * std::sin(2.0 * 3.141592653589793 * hz * (i - onset) / rate));
-        for (int c = 0; c < channels; ++c) samples[static_cast<size_t>(i * channels + c)] = v;
-    }
-    return samples;
+inline std::string data_path(const char *name) {
+    return std::string(HOVETRA_SOURCE_DIR "/tests/audio/data/") + name;
 }
 
-inline std::vector<uint8_t> sine_ogg(int rate, int channels, long frames, double hz, float amplitude,
-                                     long onset = 0) {
-    std::vector<float> samples = sine_samples(rate, channels, frames, hz, amplitude, onset);
+inline std::vector<uint8_t> read_bytes(const std::string &path) {
     std::vector<uint8_t> bytes;
-    soundtrack::encode_ogg_vorbis(samples.data(), frames, channels, rate, 0.5f, &bytes);
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
     return bytes;
 }
 
@@ -40,13 +33,63 @@ inline std::string temp_path(const char *name) {
 struct TempFile {
     std::string path;
     TempFile(std::string where, const std::vector<uint8_t> &bytes) : path(std::move(where)) {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        if (f) {
+        if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
             if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
     }
     ~TempFile() { std::remove(path.c_str()); }
 };
+
+// Ogg page checksum (polynomial 0x04c11db7, no reflection) over a page whose crc field is zero.
+inline uint32_t ogg_crc(const uint8_t *page, size_t length) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<uint32_t>(page[i]) << 24;
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+struct Page {
+    size_t at, length;
+};
+
+inline std::vector<Page> ogg_pages(const std::vector<uint8_t> &bytes) {
+    std::vector<Page> pages;
+    size_t at = 0;
+    while (at + 27 <= bytes.size()) {
+        size_t segments = bytes[at + 26], body = 0;
+        for (size_t s = 0; s < segments && at + 27 + s < bytes.size(); ++s) body += bytes[at + 27 + s];
+        pages.push_back({at, 27 + segments + body});
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+// Recomputes the checksum of the page at `at`, so damage inside it passes the container check.
+inline void reseal_page(std::vector<uint8_t> &bytes, const Page &page) {
+    for (int i = 22; i < 26; ++i) bytes[page.at + i] = 0;
+    uint32_t crc = ogg_crc(bytes.data() + page.at, page.length);
+    for (int i = 0; i < 4; ++i) bytes[page.at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// One Ogg page holding one whole packet.
+inline void append_page(std::vector<uint8_t> &out, const std::vector<uint8_t> &packet, uint8_t flags,
+                        uint64_t granule, uint32_t serial, uint32_t sequence) {
+    std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
+    for (int i = 0; i < 8; ++i) page.push_back(static_cast<uint8_t>(granule >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(serial >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
+    for (int i = 0; i < 4; ++i) page.push_back(0);
+    size_t size = packet.size();
+    page.push_back(static_cast<uint8_t>(size / 255 + 1));
+    for (size_t i = 0; i < size / 255; ++i) page.push_back(255);
+    page.push_back(static_cast<uint8_t>(size % 255));
+    page.insert(page.end(), packet.begin(), packet.end());
+    size_t at = out.size();
+    out.insert(out.end(), page.begin(), page.end());
+    reseal_page(out, {at, page.size()});
+}
 
 } // namespace hovetra::fixtures

@@ -12,10 +12,9 @@ namespace {
 
 using platform::audio::SPECTRUM_SIZE;
 
-// One second of silence, then a tone centred on bin 12 at 0.8, at 44100 Hz.
+// One second of silence, then a tone centred on bin 12 at 0.8, at 44100 Hz, for two seconds.
 const std::vector<uint8_t> &music_bytes() {
-    static const std::vector<uint8_t> bytes =
-        fixtures::sine_ogg(44100, 2, 3 * 44100, 12.0 * 44100 / 1024, 0.8f, 44100);
+    static const std::vector<uint8_t> bytes = fixtures::read_bytes(fixtures::data_path("onset_44100_2.ogg"));
     return bytes;
 }
 
