@@ -1,0 +1,6 @@
+# Where the terminal backend's SDL output is built, the audio tests drive it through SDL's file-writing
+# audio driver.
+if(TARGET hovetra_sdl_output)
+  target_link_libraries(test_audio PRIVATE hovetra_sdl_output)
+  target_compile_definitions(test_audio PRIVATE HOVETRA_HAVE_SDL_OUTPUT=1)
+endif()
