@@ -4,9 +4,12 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace platform::audio {
 namespace {
@@ -39,10 +42,16 @@ uint32_t page_crc(const uint8_t *page, size_t length) {
     return crc;
 }
 
+// The three Vorbis header packets (identification, comment, setup), as the pages carry them.
+struct Headers {
+    std::vector<uint8_t> packet[3];
+    int complete = 0;
+};
+
 // True when the bytes are one complete logical stream: pages back to back from the first byte to the
 // last, each with a good checksum, one serial number, consecutive sequence numbers, the first page
 // marked first and only the final page marked last. `last_granule` gets the final page's position.
-bool whole_ogg_stream(const uint8_t *data, size_t size, int64_t *last_granule) {
+bool whole_ogg_stream(const uint8_t *data, size_t size, int64_t *last_granule, Headers *headers) {
     if (CrcTable[1] == 0) build_crc_table();
     size_t at = 0;
     uint32_t serial = 0, sequence = 0;
@@ -67,6 +76,13 @@ bool whole_ogg_stream(const uint8_t *data, size_t size, int64_t *last_granule) {
             return false;
         sequence = read_le32(page + 18);
         ended = (flags & FLAG_LAST) != 0;
+        const uint8_t *bytes = page + PAGE_HEADER + segments;
+        for (size_t s = 0; s < segments && headers->complete < 3; ++s) {
+            std::vector<uint8_t> &packet = headers->packet[headers->complete];
+            packet.insert(packet.end(), bytes, bytes + page[PAGE_HEADER + s]);
+            bytes += page[PAGE_HEADER + s];
+            if (page[PAGE_HEADER + s] < 255) ++headers->complete; // a lacing value under 255 ends a packet
+        }
         uint64_t granule = 0;
         for (int b = 7; b >= 0; --b) granule = granule << 8 | page[6 + b];
         *last_granule = static_cast<int64_t>(granule); // -1 (all ones) on pages where no packet ends
@@ -75,9 +91,52 @@ bool whole_ogg_stream(const uint8_t *data, size_t size, int64_t *last_granule) {
     return ended;
 }
 
+// A decoded float as a 16-bit sample: clipped, and a damaged stream's NaN or infinity made safe.
+int16_t to_sample(float x) {
+    if (!(x > -1.0f)) return x < 0.0f ? -32768 : 0; // also NaN
+    if (x >= 1.0f) return 32767;
+    return static_cast<int16_t>(std::min(32767L, std::lround(x * 32768.0f)));
+}
+
+// The header packets are Vorbis's, and every length inside the comment header stays inside it: the
+// decoder trusts those lengths when it allocates.
+bool vorbis_headers(const Headers &headers) {
+    if (headers.complete < 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> &p = headers.packet[i];
+        if (p.size() < 7 || p[0] != 2 * i + 1 || std::memcmp(p.data() + 1, "vorbis", 6) != 0) return false;
+    }
+    const std::vector<uint8_t> &comment = headers.packet[1];
+    size_t at = 7;
+    auto take_length = [&](size_t *length) {
+        if (comment.size() - at < 4) return false;
+        *length = read_le32(comment.data() + at);
+        at += 4;
+        return true;
+    };
+    size_t length = 0, count = 0;
+    if (!take_length(&length) || comment.size() - at < length) return false; // vendor string
+    at += length;
+    if (!take_length(&count) || count > (comment.size() - at) / 4) return false;
+    for (size_t c = 0; c < count; ++c) { // each pass moves on by at least four bytes
+        if (!take_length(&length) || comment.size() - at < length) return false;
+        at += length;
+    }
+    return true;
+}
+
 bool decode_checked(const uint8_t *data, size_t size, int64_t total, Sound *sound) {
-    int error = 0;
-    stb_vorbis *vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+    // stb_vorbis works in memory we give it: its error paths then leak nothing, and a file cannot ask
+    // for more than the largest arena. Most streams fit the first.
+    std::vector<char> arena;
+    stb_vorbis *vorbis = nullptr;
+    for (int bytes : {1 << 19, 1 << 22, 1 << 25}) {
+        arena.resize(static_cast<size_t>(bytes));
+        stb_vorbis_alloc alloc = {arena.data(), bytes};
+        int error = 0;
+        vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &alloc);
+        if (vorbis || error != VORBIS_outofmem) break;
+    }
     if (!vorbis) return false;
     stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     bool ok = info.channels >= 1 && info.channels <= MAX_CHANNELS && info.sample_rate >= MIN_RATE &&
@@ -85,18 +144,26 @@ bool decode_checked(const uint8_t *data, size_t size, int64_t total, Sound *soun
     if (ok) {
         sound->rate = static_cast<int>(info.sample_rate);
         sound->channels = info.channels;
-        int64_t capacity = total + 4096; // the last packet is decoded whole before trimming
-        sound->samples.resize(static_cast<size_t>(capacity * info.channels));
+        constexpr int64_t MOST_PER_PACKET = 4096;         // frames one Vorbis packet can give
+        const int64_t capacity = total + MOST_PER_PACKET; // the last packet is decoded whole, then trimmed
         int64_t frames = 0;
         // A packet takes at least one byte of the input, so `size` calls are enough for any stream.
-        for (size_t calls = 0; calls <= size; ++calls) {
-            int room = static_cast<int>(capacity - frames) * info.channels;
-            if (room > 4096 * info.channels) room = 4096 * info.channels;
-            int n = stb_vorbis_get_frame_short_interleaved(
-                vorbis, info.channels, sound->samples.data() + frames * info.channels, room);
+        for (size_t calls = 0; calls <= size && frames < capacity; ++calls) {
+            // Grown as the sound comes: the length on the last page is only a claim until decoded.
+            int64_t room = std::min(capacity - frames, MOST_PER_PACKET);
+            size_t needed = static_cast<size_t>((frames + room) * info.channels);
+            if (sound->samples.size() < needed)
+                sound->samples.resize(
+                    std::max(needed, std::min(2 * sound->samples.size(),
+                                              static_cast<size_t>(capacity * info.channels))));
+            float **output = nullptr;
+            int n = stb_vorbis_get_frame_float(vorbis, nullptr, &output);
+            n = static_cast<int>(std::min<int64_t>(n, room));
+            int16_t *out = sound->samples.data() + frames * info.channels;
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < info.channels; ++c) *out++ = to_sample(output[c][i]);
             if (n <= 0) break;
             frames += n;
-            if (frames >= capacity) break;
         }
         int status = stb_vorbis_get_error(vorbis);
         // The decoder must reach the length the last page announces, no more and no less.
@@ -115,7 +182,9 @@ bool decode_ogg_vorbis(const uint8_t *data, size_t size, Sound *sound) {
     *sound = Sound{};
     int64_t total = 0;
     if (!data || size == 0 || size > MAX_FILE_BYTES) return false;
-    if (!whole_ogg_stream(data, size, &total) || total <= 0) return false;
+    Headers headers;
+    if (!whole_ogg_stream(data, size, &total, &headers) || total <= 0 || !vorbis_headers(headers))
+        return false;
     if (decode_checked(data, size, total, sound)) return true;
     *sound = Sound{};
     return false;
