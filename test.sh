@@ -13,3 +13,6 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOVETRA_SANITIZ
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# A short bounded fuzzing run of the music opener (clang's libFuzzer).
+tools/fuzz/run.sh 20

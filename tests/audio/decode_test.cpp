@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <filesystem>
 
 namespace hovetra {
 namespace {
@@ -132,7 +132,7 @@ TEST(OggDecode, EveryBadFileIsAFailedOpenWithAZeroSpectrum) {
     std::vector<uint8_t> resealed = good; // the page surgery alone breaks nothing
     for (const fixtures::Page &p : fixtures::ogg_pages(resealed)) fixtures::reseal_page(resealed, p);
     ASSERT_EQ(resealed, good);
-    ASSERT_GE(fixtures::ogg_pages(good).size(), 4u);  // two header pages, then two of audio or more
+    ASSERT_GE(fixtures::ogg_pages(good).size(), 4u); // two header pages, then two of audio or more
 
     platform::offline::reset();
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
@@ -161,14 +161,15 @@ TEST(OggDecode, EveryBadFileIsAFailedOpenWithAZeroSpectrum) {
 
 // The demo's own start-up with a damaged music file in its working directory.
 TEST(OggDecode, DemoStartShowsTheMessageAndGoesOnSilently) {
-    std::string dir = std::string(::testing::TempDir()) + "hovetra_music_XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    namespace fs = std::filesystem;
+    const fs::path dir = fixtures::temp_path("demo_dir");
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
     std::vector<uint8_t> good = fixtures::read_bytes(fixtures::data_path("tone_44100_2.ogg"));
     {
-        TempFile damaged(dir + "/" + MUSIC_FILE, std::vector<uint8_t>(good.begin(), good.begin() + 3000));
+        TempFile damaged((dir / MUSIC_FILE).string(),
+                         std::vector<uint8_t>(good.begin(), good.begin() + 3000));
         platform::offline::reset();
         start_music();
         EXPECT_EQ(MusicStream, nullptr);
@@ -178,8 +179,8 @@ TEST(OggDecode, DemoStartShowsTheMessageAndGoesOnSilently) {
         expect_silent_spectrum();
         stop_music();
     }
-    EXPECT_EQ(chdir(previous), 0);
-    rmdir(dir.c_str());
+    fs::current_path(previous);
+    fs::remove(dir);
 }
 
 } // namespace

@@ -25,8 +25,11 @@ inline std::vector<uint8_t> read_bytes(const std::string &path) {
     return bytes;
 }
 
+// A name in the temporary directory that no other test uses: CTest runs the tests side by side.
 inline std::string temp_path(const char *name) {
-    return std::string(::testing::TempDir()) + name;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "";
+    return std::string(::testing::TempDir()) + "hovetra." + owner + name;
 }
 
 // A file holding `bytes`, removed when the object goes.
