@@ -246,7 +246,7 @@ const std::vector<const char *> CALLS = {
 
 const char *const OFFBEAT = "--r---r---r---r-";
 const char *const ROLLING = "-rrr-rrr-rrr-rrr";
-const char *const OCTAVES = "-ro-oro-oro-orfo";
+const char *const OCTAVES = "-rro-rro-rro-rro";
 const char *const GALLOP = "r-rr-rr-r-rr-rro";
 const char *const HELD = "r...............";
 const char *const EIGHTHS = "r-r-r-r-r-r-r-r-";
@@ -511,6 +511,14 @@ int64_t fade_start() {
 
 void perform() {
     clear_buses();
+    // The drops are the loudest; the rest leaves them room.
+    const struct {
+        double bar;
+        float gain;
+    } LEVELS[] = {{0, 0.8f},   {2, 0.72f},   {11, 0.82f},  {22, 1.0f},  {34, 0.75f}, {38, 0.85f},
+                  {46, 0.9f},  {50, 0.92f},  {58, 0.78f},  {66, 0.85f}, {70, 0.95f}, {78, 1.0f},
+                  {94, 0.88f}, {102, 0.78f}, {110, 0.85f}, {112, 1.0f}, {125, 0.85f}};
+    for (const auto &level : LEVELS) level_from(level.bar, level.gain);
     intro();
     opening();
     turn();

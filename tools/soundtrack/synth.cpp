@@ -9,6 +9,7 @@ namespace hovetra::soundtrack {
 
 Bus Drums, Pumped, Leads, Room, Echo;
 std::vector<float> Duck;
+std::vector<float> Level;
 
 namespace {
 
@@ -180,7 +181,17 @@ void clear_buses() {
         bus->right.assign(FRAMES, 0.0f);
     }
     Duck.assign(FRAMES, 1.0f);
+    Level.assign(FRAMES, 1.0f);
     NoiseSeed = 1;
+}
+
+void level_from(double from, float gain) {
+    const int64_t start = frame_at(from), ramp = frame_at(from + 0.125) - start;
+    const float before = start > 0 ? Level[static_cast<size_t>(start - 1)] : gain;
+    for (int64_t n = std::max<int64_t>(start, 0); n < FRAMES; ++n) {
+        float u = std::min(1.0f, static_cast<float>(n - start) / static_cast<float>(ramp));
+        Level[static_cast<size_t>(n)] = before + (gain - before) * u;
+    }
 }
 
 namespace {
@@ -194,7 +205,8 @@ void render_kick(std::vector<float> &out) {
     Noise noise(SampleSeed++);
     Filter click;
     click.tune(3000.0f, 0.2f);
-    Decay sweep(0.030f), slide(0.2f), amp(0.26f), tick(0.004f);
+    Sine knock; // a short tone on F, the key's root, gives the kick its pitch
+    Decay sweep(0.030f), slide(0.2f), amp(0.26f), tick(0.004f), knock_amp(0.07f);
     const int64_t length = static_cast<int64_t>(0.42 * RATE);
     const int64_t attack = RATE / 1000;
     for (int64_t n = 0; n < length; ++n) {
@@ -203,7 +215,9 @@ void render_kick(std::vector<float> &out) {
         float v = std::tanh(1.6f * body.next(hz) * a);
         click.run(noise.next());
         v += click.band * 0.5f * tick.next();
-        out.push_back(0.8f * v);
+        v += 0.45f * knock.next(note_hz(53)) * knock_amp.next() *
+             (n < attack ? static_cast<float>(n) / attack : 1.0f);
+        out.push_back(0.65f * v);
     }
 }
 
@@ -260,7 +274,7 @@ void render_hat(std::vector<float> &out, bool open) {
         float x = 0.5f * m / 6.0f + noise.next();
         high.run(x);
         mid.run(m / 6.0f);
-        out.push_back((high.high * 0.9f + mid.band * 1.2f) * env.next());
+        out.push_back((high.high * 0.9f + mid.band * 2.0f) * env.next());
     }
 }
 
@@ -369,7 +383,8 @@ void bass(int64_t at, int64_t length, double note, float velocity, float brightn
         if ((n & 15) == 0)
             filter.tune(std::min(hz * (1.5f + brightness * (2.0f + 10.0f * p)), 5000.0f), 0.35f);
         filter.run(0.6f * saw.next(dt) + 0.4f * square.next(dt, 0.4f));
-        float v = (filter.low * 0.8f + 0.33f * sub.next(hz)) * amp.next() * velocity;
+        float v = (filter.low - 0.4f * sub.next(hz)) * amp.next() * velocity *
+                  1.8f; // the sub in phase with the saw
         add(Pumped, at + n, v, v);
     }
 }
@@ -434,7 +449,7 @@ void stab(int64_t at, int64_t length, const double *notes, int count, float velo
     Filter left_filter, right_filter;
     EnvelopeRun amp(shape, length);
     Decay close(0.12f);
-    const float level = velocity * 0.12f;
+    const float level = velocity * 0.15f;
     for (int64_t n = 0; n < total; ++n) {
         float c = close.next();
         if ((n & 15) == 0) {
@@ -542,7 +557,7 @@ void impact(int64_t at, float velocity) {
         low.run(noise.next());
         float v = body.next(34.0 + 50.0 * drop.next()) * ring.next();
         v += low.low * 0.5f * rumble.next();
-        v *= velocity * 0.7f * (n < 88 ? n / 88.0f : 1.0f);
+        v *= velocity * 0.5f * (n < 88 ? n / 88.0f : 1.0f);
         route(Drums, at + n, v, v, 0.4f, 0.0f);
     }
 }
@@ -645,8 +660,10 @@ void master(std::vector<float> *out, int64_t fade_from) {
         size_t i = static_cast<size_t>(n);
         float duck = Duck[i];
         float lead_duck = 0.75f + 0.25f * duck;
-        float l = Drums.left[i] + Pumped.left[i] * duck + Leads.left[i] * lead_duck + wet.left[i];
-        float r = Drums.right[i] + Pumped.right[i] * duck + Leads.right[i] * lead_duck + wet.right[i];
+        float l =
+            (Drums.left[i] + Pumped.left[i] * duck + Leads.left[i] * lead_duck + wet.left[i]) * Level[i];
+        float r =
+            (Drums.right[i] + Pumped.right[i] * duck + Leads.right[i] * lead_duck + wet.right[i]) * Level[i];
         if (n >= fade_from) {
             float u = static_cast<float>(n - fade_from) / static_cast<float>(FRAMES - fade_from);
             float g = 1.0f - u;

@@ -20,12 +20,16 @@ double note_hz(double note);
 struct Bus {
     std::vector<float> left, right;
 };
-extern Bus Drums;               // kick, snare, hats: never ducked
-extern Bus Pumped;              // bass, chords, arpeggios: ducked by every kick
-extern Bus Leads;               // melodies and effects: lightly ducked
-extern Bus Room;                // send to the reverb
-extern Bus Echo;                // send to the dotted-eighth echo
-extern std::vector<float> Duck; // gain applied to Pumped, 1 = untouched
+extern Bus Drums;                // kick, snare, hats: never ducked
+extern Bus Pumped;               // bass, chords, arpeggios: ducked by every kick
+extern Bus Leads;                // melodies and effects: lightly ducked
+extern Bus Room;                 // send to the reverb
+extern Bus Echo;                 // send to the dotted-eighth echo
+extern std::vector<float> Duck;  // gain applied to Pumped, 1 = untouched
+extern std::vector<float> Level; // gain of the whole mix over time: sections louder or softer
+
+// Sets the whole mix's gain from bar `from` on, reached over half a beat.
+void level_from(double from, float gain);
 
 void clear_buses();
 
