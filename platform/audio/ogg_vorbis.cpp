@@ -146,31 +146,26 @@ bool decode_checked(const uint8_t *data, size_t size, int64_t total, Sound *soun
         sound->channels = info.channels;
         constexpr int64_t MOST_PER_PACKET = 4096;         // frames one Vorbis packet can give
         const int64_t capacity = total + MOST_PER_PACKET; // the last packet is decoded whole, then trimmed
+        // Reserved, not touched: a file that claims more than it holds costs only address space, and
+        // the samples are never copied to a bigger buffer.
+        sound->samples.reserve(static_cast<size_t>(capacity * info.channels));
         int64_t frames = 0;
         // A packet takes at least one byte of the input, so `size` calls are enough for any stream.
         for (size_t calls = 0; calls <= size && frames < capacity; ++calls) {
-            // Grown as the sound comes: the length on the last page is only a claim until decoded.
-            int64_t room = std::min(capacity - frames, MOST_PER_PACKET);
-            size_t needed = static_cast<size_t>((frames + room) * info.channels);
-            if (sound->samples.size() < needed)
-                sound->samples.resize(
-                    std::max(needed, std::min(2 * sound->samples.size(),
-                                              static_cast<size_t>(capacity * info.channels))));
             float **output = nullptr;
             int n = stb_vorbis_get_frame_float(vorbis, nullptr, &output);
-            n = static_cast<int>(std::min<int64_t>(n, room));
+            if (n <= 0) break;
+            n = static_cast<int>(std::min<int64_t>(n, capacity - frames));
+            sound->samples.resize(static_cast<size_t>((frames + n) * info.channels));
             int16_t *out = sound->samples.data() + frames * info.channels;
             for (int i = 0; i < n; ++i)
                 for (int c = 0; c < info.channels; ++c) *out++ = to_sample(output[c][i]);
-            if (n <= 0) break;
             frames += n;
         }
         int status = stb_vorbis_get_error(vorbis);
         // The decoder must reach the length the last page announces, no more and no less.
         ok = frames == total && (status == VORBIS__no_error || status == VORBIS_unexpected_eof);
         sound->frames = frames;
-        sound->samples.resize(static_cast<size_t>(frames * info.channels));
-        sound->samples.shrink_to_fit();
     }
     stb_vorbis_close(vorbis);
     return ok;
