@@ -2,7 +2,7 @@
 # Installs what the demo needs, builds it, and runs it in the current terminal.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh build music
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOVETRA_TESTS=OFF -DHOVETRA_BENCH=OFF >/dev/null
 cmake --build build --target hovetra
 cd build && exec ./hovetra

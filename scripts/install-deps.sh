@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.d/*.txt that are not installed yet.
+# Installs the Debian packages of the named groups (scripts/packages.d/GROUP.txt; all groups when none
+# is named) that are not installed yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-wanted=$(grep -hv '^\s*#' "$here"/packages.d/*.txt | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)
+lists=()
+if [ $# -eq 0 ]; then
+  lists=("$here"/packages.d/*.txt)
+else
+  for group in "$@"; do lists+=("$here/packages.d/$group.txt"); done
+fi
+wanted=$(grep -hv '^\s*#' "${lists[@]}" | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
