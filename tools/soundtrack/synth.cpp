@@ -253,7 +253,7 @@ void render_clap(std::vector<float> &out) {
         float env = n < static_cast<int64_t>(0.03 * RATE) ? hand.next() : 0.0f;
         if (n >= tail_from) env = std::max(env, tail.next());
         band.run(noise.next());
-        out.push_back(band.band * 1.9f * env);
+        out.push_back(band.band * 1.5f * env);
     }
 }
 
@@ -262,9 +262,10 @@ void render_hat(std::vector<float> &out, bool open) {
     static const float PARTIALS[6] = {317.0f, 441.0f, 533.0f, 587.0f, 798.0f, 1043.0f};
     Square metal[6];
     Noise noise(SampleSeed++);
-    Filter high, mid;
+    Filter high, mid, top;
     high.tune(7500.0f, 0.2f);
     mid.tune(2150.0f, 0.5f);
+    top.tune(12000.0f, 0.0f); // the noise above it only hisses
     const float decay = open ? 0.16f : 0.035f;
     Decay env(decay);
     const int64_t length = static_cast<int64_t>(decay * 6.0f * RATE);
@@ -273,8 +274,9 @@ void render_hat(std::vector<float> &out, bool open) {
         for (int i = 0; i < 6; ++i) m += metal[i].next(PARTIALS[i] * 2.0f / RATE);
         float x = 0.5f * m / 6.0f + noise.next();
         high.run(x);
+        top.run(high.high);
         mid.run(m / 6.0f);
-        out.push_back((high.high * 0.9f + mid.band * 2.0f) * env.next());
+        out.push_back((top.low * 0.8f + mid.band * 1.3f) * env.next());
     }
 }
 
