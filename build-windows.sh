@@ -3,7 +3,7 @@
 # soundtrack beside it. Copy both files to a Windows machine and start hovetra.exe from a console.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh build music windows
 jobs=$(nproc)
 
 # The soundtrack is rendered by a host tool: build it in the host tree, configured as run.sh does.
@@ -12,8 +12,10 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 cmake --build build -j "$jobs" --target soundtrack_ogg
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DHOVETRA_BENCH=OFF -DHOVETRA_TOOLS=OFF >/dev/null
+if [ ! -f build-win/CMakeCache.txt ]; then
+  cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DHOVETRA_BENCH=OFF -DHOVETRA_TOOLS=OFF >/dev/null
+fi
 cmake --build build-win -j "$jobs" --target hovetra
 cp build/Morv-Quintaleb.ogg build-win/
 echo "built build-win/hovetra.exe with build-win/Morv-Quintaleb.ogg beside it"

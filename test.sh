@@ -16,3 +16,6 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_
 
 # A short bounded fuzzing run of the music opener (clang's libFuzzer).
 tools/fuzz/run.sh 20
+
+# The Windows build under Wine.
+tests/wine/run_wine_tests.sh

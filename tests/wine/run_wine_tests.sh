@@ -49,9 +49,8 @@ for exe in build-win/tests/test_*.exe; do
   log=$work/$name.log
   if timeout 300 wine "$exe" >"$log" 2>&1; then
     echo "passed under Wine: $name ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log"))"
-    if grep -q '^\[  SKIPPED \] [0-9]' "$log"; then
-      skip "$name: $(grep -c '^\[  SKIPPED \] [A-Za-z]' "$log") test(s) skipped under Wine (see $log)"
-    fi
+    skipped=$(grep -o '^\[  SKIPPED \] [0-9]* tests\?' "$log" | grep -o '[0-9].*' || true)
+    [ -z "$skipped" ] || skip "$name: $skipped skipped under Wine (see $log)"
   else
     fail "$name under Wine (see $log)"
     tail -n 30 "$log"
@@ -136,7 +135,10 @@ run_demo() {
   else
     echo "passed under Wine: $label draws frames ($glyphs glyphs, $colours colours; titles FPS=${titles[*]})"
   fi
-  fps_seen="$fps_seen $label: ${titles[*]};"
+  if ((${#titles[@]} > 0)); then
+    fps_seen+=$'\n'"  $label: median $(printf '%s\n' "${titles[@]}" | sort | sed -n "$(((${#titles[@]} + 1) / 2))p")"
+    fps_seen+=" of ${titles[*]}"
+  fi
 
   # Escape. Wine's text console turns a lone ESC byte into an Escape key without its character code,
   # which the C runtime's keyboard calls skip; ESC twice in one write arrives as the Escape character
@@ -161,5 +163,5 @@ cp build-win/Morv-Quintaleb.ogg "$work/with-music/"
 rm -f "$work/without-music/Morv-Quintaleb.ogg"
 run_demo hovetra.exe "$work/with-music"
 run_demo "hovetra.exe without its music" "$work/without-music"
-echo "frame rates seen in the Wine pane:$fps_seen"
+echo "frame rates seen in the Wine pane (FPS title samples):$fps_seen"
 exit "$failed"
