@@ -1,7 +1,5 @@
-// Windows backend: the real console, multimedia clock, console keyboard, message box and waveOut music.
+// Windows backend: the real console, multimedia clock, console keyboard and message box.
 #include "platform/platform.h"
-#include "platform/audio/audio.h"
-#include "platform/win32/audio_waveout.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -56,22 +54,5 @@ int _getch() { return ::_getch(); }
 int MessageBoxA(void *owner, const char *text, const char *caption, unsigned type) {
     return ::MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }
-
-// The stream is decoded whole and played on the waveOut device. Without a device it plays silently:
-// its position and spectrum follow the clock from FSOUND_Stream_Play on.
-bool FSOUND_Init(int, int, unsigned) { return true; } // the device opens when the stream plays
-Stream *FSOUND_Stream_Open(const char *name, unsigned, int, int) { return audio::open_stream(name); }
-DspUnit *FSOUND_DSP_GetFFTUnit() { return audio::fft_unit(); }
-bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
-    if (unit != audio::fft_unit()) return false;
-    audio::set_analysis_active(active);
-    return true;
-}
-int FSOUND_Stream_Play(int, Stream *stream) {
-    return audio::play_stream(stream, &win32::WaveOut, ::timeGetTime()) ? 1 : -1;
-}
-float *FSOUND_DSP_GetSpectrum() { return audio::current_spectrum(::timeGetTime()); }
-bool FSOUND_Stream_Close(Stream *stream) { return audio::close_stream(stream); }
-void FSOUND_Close() { audio::stop_playback(); }
 
 } // namespace platform
