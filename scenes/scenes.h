@@ -1,6 +1,9 @@
 // Scene routines: each takes the scene time t in seconds and paints FrameBuffer for one frame.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "render3d/render3d.h"
 
 namespace hovetra {
 
@@ -22,6 +25,15 @@ void scene_pulse_cube(float t);
 void scene_sphere_orbit(float t);
 void scene_cube_lattice(float t);
 void scene_spectrum_stack(float t);
+
+// Banner lettering, 8 rows x 128 columns at 128*row + column: 0 ink, 1 paper; column 0 scrolls in first.
+extern const std::array<float, 8 * 128> BannerBitmap;
+// Tenth-second count at which the banner's current pass began; 0 at start-up.
+extern int32_t BannerScrollBase;
+// Writes the ten boxes of a claw arm (120 triangles) into slots first..first+119, placed by P; the cube
+// must be in slots 1..12. Returns first + 120.
+int32_t append_claw_arm(float shoulder, float elbow, float wrist, float spin, float knuckle, float tip,
+                        const Matrix3 &placement, int32_t first);
 
 // Surface and sphere scenes (scenes/surfaces/).
 void scene_rose_surface(float t);

@@ -1,8 +1,46 @@
-// Pillar field scene.
+// Pillar field scene: 15 x 15 cubes in diagonal colour bands, each pierced by a pillar riding a wave.
+#include "platform/platform.h"
+#include "scenes/scene_helpers.h"
 #include "scenes/scenes.h"
+#include "textmode/textmode.h"
 
 namespace hovetra {
 
-void scene_pillar_field(float) {}  // not drawn yet: the window stays black
+// T is 1.5 times the scene time. FocalLength is inherited from the scene before.
+void scene_pillar_field(float T) {
+    const float *s = platform::FSOUND_DSP_GetSpectrum();
+    Matrix3 M1 = rotation_matrix(0.0f, T / 10.0f, 0.0f); // slow turn about the vertical axis
+    Matrix3 M2 = rotation_matrix(-0.3f, 0.0f, 0.0f);     // fixed tilt towards the viewer
+    LightPosition[0] = LightPosition[1] = LightPosition[2] = 200.0f;
+    load_unit_cube();
+
+    for (int n = 1; n <= 15; ++n)
+        for (int w = 1; w <= 15; ++w) {
+            float N = static_cast<float>(n), W = static_cast<float>(w);
+            float q = fcos(T + N + W);
+            float k = q * q; // equal along each diagonal N + W
+            float h = 2.0f * fcos(0.5f * N + 5.0f * T) * fsin(0.5f * W + 5.0f * T) + 3.0f; // 1 .. 5
+            float X = 0.8f - h / 10.0f;
+            float H = h + s[8];
+            for (int j = 1; j <= 12; ++j) {
+                draw_placed(
+                    j,
+                    [&](Vector3 v) {
+                        Vector3 p = {(8.0f - N + 0.45f * v.x) * 9.0f, (0.45f * v.y) * 9.0f,
+                                     (8.0f - W + 0.45f * v.z) * 9.0f};
+                        return transform_point(M2, transform_point(M1, p));
+                    },
+                    k, k, 1.0f - k);
+                draw_placed(
+                    j,
+                    [&](Vector3 v) {
+                        Vector3 p = {(8.0f - N + 0.45f * X * v.x) * 9.0f, (0.45f * H * v.y) * 9.0f,
+                                     (8.0f - W + 0.45f * X * v.z) * 9.0f};
+                        return transform_point(M2, transform_point(M1, p));
+                    },
+                    0.5f, k, 0.5f);
+            }
+        }
+}
 
 } // namespace hovetra
