@@ -65,7 +65,9 @@ void scene_banner_drum(float t) {
     // A pass lasts 160 tenths of a second; the next one starts from s = 0.
     int32_t n = tenth_seconds(t);
     if (static_cast<int64_t>(n) - BannerScrollBase > 159) BannerScrollBase = n;
-    int32_t s = static_cast<int32_t>(static_cast<int64_t>(n) - BannerScrollBase);
+    int64_t scrolled = static_cast<int64_t>(n) - BannerScrollBase;
+    // Only a clock running backwards gives s < 0; below -200 the picture is blank paper all the same.
+    int s = static_cast<int>(scrolled < -200 ? -200 : scrolled);
 
     // Flat banner: each banner pixel a 4 x 4 block, grey ink on white paper.
     for (int y = 0; y < SCREEN_ROWS; ++y)

@@ -6,6 +6,16 @@
 
 namespace hovetra {
 
+namespace {
+
+// A box's local point is (size * v + offset) * swell, per coordinate, for a cube corner v.
+struct PulseBox {
+    Vector3 size, offset, swell;
+    float r, g, b;
+};
+
+} // namespace
+
 void scene_pulse_cube(float t) {
     const float *s = platform::FSOUND_DSP_GetSpectrum();
     FocalLength = 100.0f;
@@ -14,42 +24,29 @@ void scene_pulse_cube(float t) {
     load_unit_cube();
 
     float E = 1.25f * (fcos(30.0f * t) + 10.0f) / 11.0f; // throb, 1.25 * 9/11 .. 1.25
-    float Fx = 8.0f + s[5], Fy = 8.0f + s[6], Fz = 8.0f + s[7];
+    Vector3 F = {8.0f + s[5], 8.0f + s[6], 8.0f + s[7]}; // the music swells the front and back boxes
+    Vector3 one = {1.0f, 1.0f, 1.0f};
+    const PulseBox boxes[6] = {
+        {{20.0f, 20.0f, 20.0f}, {0.0f, 0.0f, 0.0f}, one, 1.0f, 1.0f, 1.0f}, // body
+        {{E, E, E}, {0.0f, 0.0f, 3.0f}, F, 0.0f, 1.0f, 1.0f},               // front box
+        {{E, E, E}, {0.0f, 0.0f, -3.0f}, F, 1.0f, 0.2f, 0.2f},              // back box
+        {{24.0f, 5.0f, 17.0f}, {0.0f, -8.0f, 0.0f}, one, 0.1f, 0.3f, 0.1f}, // lower bar
+        {{24.0f, 5.0f, 5.0f}, {0.0f, 8.0f, 8.0f}, one, 0.1f, 0.3f, 0.1f},   // upper front bar
+        {{24.0f, 5.0f, 5.0f}, {0.0f, 8.0f, -8.0f}, one, 0.1f, 0.3f, 0.1f},  // upper back bar
+    };
 
-    // Per cube triangle, the six boxes in a fixed order: on equal depth the later one stays.
-    for (int j = 1; j <= 12; ++j) {
-        auto draw_box = [&](auto local, float r, float g, float b) {
+    // Per cube triangle all six boxes, in table order: on equal depth the later one stays.
+    for (int j = 1; j <= 12; ++j)
+        for (const PulseBox &box : boxes)
             draw_placed(
-                j, [&](Vector3 v) { return transform_point(M, local(v)); }, r, g, b);
-        };
-        draw_box([](Vector3 v) { return Vector3{20.0f * v.x, 20.0f * v.y, 20.0f * v.z}; }, 1.0f, 1.0f, 1.0f);
-        draw_box(
-            [&](Vector3 v) {
-                return Vector3{E * v.x * Fx, E * v.y * Fy, (E * v.z + 3.0f) * Fz};
-            },
-            0.0f, 1.0f, 1.0f);
-        draw_box(
-            [&](Vector3 v) {
-                return Vector3{E * v.x * Fx, E * v.y * Fy, (E * v.z - 3.0f) * Fz};
-            },
-            1.0f, 0.2f, 0.2f);
-        // The bars: 48 long, 10 high, placed below and above the middle.
-        draw_box(
-            [](Vector3 v) {
-                return Vector3{24.0f * v.x, -8.0f + 5.0f * v.y, 17.0f * v.z};
-            },
-            0.1f, 0.3f, 0.1f);
-        draw_box(
-            [](Vector3 v) {
-                return Vector3{24.0f * v.x, 8.0f + 5.0f * v.y, 8.0f + 5.0f * v.z};
-            },
-            0.1f, 0.3f, 0.1f);
-        draw_box(
-            [](Vector3 v) {
-                return Vector3{24.0f * v.x, 8.0f + 5.0f * v.y, -8.0f + 5.0f * v.z};
-            },
-            0.1f, 0.3f, 0.1f);
-    }
+                j,
+                [&](Vector3 v) {
+                    Vector3 p = {(box.size.x * v.x + box.offset.x) * box.swell.x,
+                                 (box.size.y * v.y + box.offset.y) * box.swell.y,
+                                 (box.size.z * v.z + box.offset.z) * box.swell.z};
+                    return transform_point(M, p);
+                },
+                box.r, box.g, box.b);
 }
 
 } // namespace hovetra
