@@ -47,8 +47,8 @@ void scene_sphere_orbit(float t) {
     LightPosition[1] = light.y;
     LightPosition[2] = light.z;
 
-    // Breathing factor: 1 at sin 2t = 0, large near the pole where 10 sin 2t + 1 = 0. At the exact pole
-    // the divisor is replaced by 0.0001, like every other zero guard, so B stays finite.
+    // Breathing factor: 1 at sin 2t = 0, large near the pole where 10 sin 2t + 1 = 0. A divisor of exactly
+    // 0 (no float time of the demo gives one) is replaced by 0.0001 like every other zero guard.
     float pole = 10.0f * fsin(2.0f * t) + 1.0f;
     if (pole == 0.0f) pole = 0.0001f;
     float B = 21.0f - 20.0f / pole;

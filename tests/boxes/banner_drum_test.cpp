@@ -73,7 +73,9 @@ TEST_F(BannerDrum, ScrollCountRestartsWhenAPassReaches160) {
             float level = (r < 0 ? 1.0f : bitmap(r, c.s - 20)) * 0.5f + 0.5f;
             for (int x = 0; x < 4; ++x) {
                 test::Cell cell = test::cell_at(x, y);
-                if (cell.depth == BACKGROUND_DEPTH) ASSERT_EQ(cell.r, level) << x << "," << y;
+                if (cell.depth == BACKGROUND_DEPTH) {
+                    ASSERT_EQ(cell.r, level) << x << "," << y;
+                }
             }
         }
         for (int Q = 1; Q <= 8; ++Q) EXPECT_EQ(drum_box(40, Q).g, bitmap(8 - Q, c.s - 1)) << Q;
@@ -90,10 +92,10 @@ TEST_F(BannerDrum, FlatBannerRowsAndColumnsMapAsFourByFourBlocks) {
         if (solid) k = c;
     }
     ASSERT_GE(k, 0) << "the lettering has a column of ink through all rows (a stem)";
-    BannerScrollBase = 150;
     const int s = k + 20; // screen columns 0..3 show banner column k
-    scene_banner_drum((150 + s) / 10.0f + 0.05f);
-    ASSERT_EQ(BannerScrollBase, 150);
+    BannerScrollBase = 273 - s;
+    scene_banner_drum(27.35f); // n = 273; the drum then leaves the left edge of the screen free
+    ASSERT_EQ(BannerScrollBase, 273 - s);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 80; ++x) {
             test::Cell cell = test::cell_at(x, y);
@@ -194,10 +196,28 @@ TEST_F(BannerDrum, FirstFrameShowsWhitePaperAndCyanBoxes) {
     EXPECT_GT(covered, 500);
 }
 
+// Clock values whose tenth-second count leaves the int range pin the count at its ends (NaN counts as 0);
+// the wall then shows paper and the frame is drawn without undefined behaviour.
 TEST_F(BannerDrum, TimesOutsideTheIntegerRangeStayDefined) {
-    for (float t : {3e9f, -3e9f, INFINITY, NAN}) {
-        scene_banner_drum(t);
-        EXPECT_EQ(test::cell_at(0, 0).depth, BACKGROUND_DEPTH);
+    const ScrollCase cases[] = {
+        {0, 3e9f, INT32_MAX, 0},
+        {0, INFINITY, INT32_MAX, 0},
+        {INT32_MAX, -3e9f, INT32_MAX, -200}, // a clock running backwards: the pass is kept
+        {INT32_MAX, NAN, INT32_MAX, -200},
+        {INT32_MIN, 1.0f, 10, 0}, // the count difference itself would overflow an int
+    };
+    for (const ScrollCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "base " << c.base_before << " t " << c.t);
+        test::reset_frame_state();
+        BannerScrollBase = c.base_before;
+        scene_banner_drum(c.t);
+        EXPECT_EQ(BannerScrollBase, c.base_after);
+        EXPECT_EQ(test::TriangleDraws, 3840);
+        for (int x = 0; x < 80; ++x)
+            for (int y = 0; y < 50; ++y)
+                if (test::cell_at(x, y).depth == BACKGROUND_DEPTH) {
+                    ASSERT_EQ(test::cell_at(x, y).r, 1.0f);
+                }
     }
 }
 

@@ -64,23 +64,23 @@ using hovetra::test::DrawLog;
 
 extern "C" {
 
-void __real__ZN7hovetra13draw_triangleEiffff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra11draw_sphereEiffff(int32_t index, float r, float g, float b);
+void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
+void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
 
-void __wrap__ZN7hovetra13draw_triangleEiffff(int32_t index, float r, float g, float b) {
+void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
     if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
         DrawLog[DrawCount] = DrawCall{false, hovetra::TriangleList[index], {}, r, g, b};
     ++DrawCount;
     ++hovetra::test::TriangleDraws;
-    if (hovetra::test::ForwardDraws) __real__ZN7hovetra13draw_triangleEiffff(index, r, g, b);
+    if (hovetra::test::ForwardDraws) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
 }
 
-void __wrap__ZN7hovetra11draw_sphereEiffff(int32_t index, float r, float g, float b) {
+void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
         DrawLog[DrawCount] = DrawCall{true, {}, hovetra::SphereList[index], r, g, b};
     ++DrawCount;
     ++hovetra::test::SphereDraws;
-    if (hovetra::test::ForwardDraws) __real__ZN7hovetra11draw_sphereEiffff(index, r, g, b);
+    if (hovetra::test::ForwardDraws) __real__ZN7hovetra11draw_sphereEifff(index, r, g, b);
 }
 
 } // extern "C"

@@ -1,3 +1,3 @@
 # Route the scenes' draw_triangle and draw_sphere calls through the recording wrappers of draw_log.cpp.
-target_link_options(test_${name} PRIVATE "LINKER:--wrap=_ZN7hovetra13draw_triangleEiffff"
-                    "LINKER:--wrap=_ZN7hovetra11draw_sphereEiffff")
+target_link_options(test_${name} PRIVATE "LINKER:--wrap=_ZN7hovetra13draw_triangleEifff"
+                    "LINKER:--wrap=_ZN7hovetra11draw_sphereEifff")

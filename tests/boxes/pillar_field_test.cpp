@@ -88,7 +88,9 @@ TEST_F(PillarField, ColoursRunInDiagonalBands) {
                 ASSERT_EQ(pillar.g, cube.r);
                 ASSERT_EQ(pillar.b, 0.5f);
                 // the same diagonal N + W, one step along it
-                if (N < 15 && W > 1) ASSERT_EQ(cube.r, test::DrawLog[call_of(N + 1, W - 1, j, false)].r);
+                if (N < 15 && W > 1) {
+                    ASSERT_EQ(cube.r, test::DrawLog[call_of(N + 1, W - 1, j, false)].r);
+                }
             }
         }
 }

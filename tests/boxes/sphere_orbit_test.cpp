@@ -98,27 +98,18 @@ TEST_F(SphereOrbit, NegativeBreathingMirrorsTheRing) {
     EXPECT_NEAR(p.y, std::sin(phi) * B, 1e-2);
 }
 
-// At the exact pole the divisor 10 sin 2t + 1 is 0 in single precision. The scene stays finite there (the
-// divisor is guarded like the renderers' zero lengths) and draws the frame.
-TEST_F(SphereOrbit, ExactPoleStaysFinite) {
-    float pole_t = NAN;
-    for (double guess : {(M_PI + std::asin(0.1)) / 2.0, (2.0 * M_PI - std::asin(0.1)) / 2.0}) {
-        float t = static_cast<float>(guess);
-        for (int step = 0; step < 4000 && std::isnan(pole_t); ++step) {
-            float up = t, down = t;
-            for (int s = 0; s < step; ++s) up = std::nextafter(up, 10.0f), down = std::nextafter(down, 0.0f);
-            if (10.0f * fsin(2.0f * up) + 1.0f == 0.0f) pole_t = up;
-            if (10.0f * fsin(2.0f * down) + 1.0f == 0.0f) pole_t = down;
-        }
-    }
-    ASSERT_FALSE(std::isnan(pole_t)) << "no single-precision time hits the pole exactly";
-    scene_sphere_orbit(pole_t);
-    EXPECT_FLOAT_EQ(test::DrawLog[0].ball.radius, (21.0f - 20.0f / 0.0001f) / 5.0f);
-    for (float t : {pole_t, std::nextafter(pole_t, 0.0f), std::nextafter(pole_t, 10.0f)}) {
+// Near the pole of B the ring and boxes fly far out and the spheres grow huge (radius B/5, either sign). The
+// times below are those of the window whose divisor 10 sin 2t + 1 comes closest to 0 (about 1e-5, B up to
+// 2e6); the frame is still drawn with finite coordinates.
+TEST_F(SphereOrbit, NearThePoleEverythingStaysFinite) {
+    for (float t : {97.3392868f, 99.0102539f, 100.480881f}) {
         SCOPED_TRACE(t);
         test::reset_frame_state();
         scene_sphere_orbit(t);
         ASSERT_EQ(test::DrawCount, 34);
+        const double B = 21.0 - 20.0 / (10.0f * fsin(2.0f * t) + 1.0f);
+        EXPECT_GT(std::fabs(B), 5e5);
+        EXPECT_NEAR(test::DrawLog[0].ball.radius, B / 5.0, std::fabs(B) * 1e-6);
         for (int i = 0; i < 34; ++i) {
             const test::DrawCall &c = test::DrawLog[i];
             if (c.sphere) {
