@@ -101,6 +101,27 @@ TEST(ClawArmModel, TipUndoesKnuckleForOuterSegments) {
     }
 }
 
+// The fingers stand a quarter turn apart about the hand's axis, and the spin turns them all about it: spun
+// by a quarter turn, finger k lies where finger k + 1 lay; the forearm and upper arm do not move.
+TEST(ClawArmModel, SpinTurnsTheFingersIntoEachOthersPlaces) {
+    load_unit_cube();
+    append_claw_arm(1.8f, 0.6f, 0.4f, 0.0f, -1.0f, 1.0f, IDENTITY, FIRST);
+    Triangle still[120];
+    for (int i = 0; i < 120; ++i) still[i] = TriangleList[FIRST + i];
+    append_claw_arm(1.8f, 0.6f, 0.4f, PI * 0.5f, -1.0f, 1.0f, IDENTITY, FIRST);
+    for (int j = 0; j < 12; ++j)
+        for (int box = 0; box < 10; ++box) {
+            // finger 3 moves on to where finger 0 lay: four quarter turns make a whole one
+            int from = box < 8 ? (box + 2) % 8 : box;
+            const Triangle &now = TriangleList[FIRST + 10 * j + box], &was = still[10 * j + from];
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_NEAR(now.v[k].x, was.v[k].x, 1e-3f) << j << " " << box;
+                ASSERT_NEAR(now.v[k].y, was.v[k].y, 1e-3f) << j << " " << box;
+                ASSERT_NEAR(now.v[k].z, was.v[k].z, 1e-3f) << j << " " << box;
+            }
+        }
+}
+
 // The placement turns the finished arm: every point is P times the unplaced point.
 TEST(ClawArmModel, PlacementIsAppliedLast) {
     load_unit_cube();
