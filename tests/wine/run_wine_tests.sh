@@ -9,14 +9,13 @@ export LC_ALL=C.UTF-8
 skip() {
   echo "SKIPPED: $*"
 }
-for tool in x86_64-w64-mingw32-g++-posix wine; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "Windows tests under Wine: $tool is not installed"
-    exit 0
-  fi
-done
 
+# Installs the cross compiler and Wine, and builds hovetra.exe with its soundtrack.
 ./build-windows.sh
+if ! command -v wine >/dev/null; then
+  skip "Windows tests under Wine: wine is not installed"
+  exit 0
+fi
 
 # A private Wine prefix in the build tree, console only: no display, so no windows and no dialogs
 # (a message box returns at once), and no browser or .NET runtime offered at its creation.
@@ -141,9 +140,9 @@ run_demo() {
   fi
 
   # Escape. Wine's text console turns a lone ESC byte into an Escape key without its character code,
-  # which the C runtime's keyboard calls skip; ESC twice in one write arrives as the Escape character
-  # 27 (with Alt held), as a Windows console delivers the key.
-  pane send-keys -t demo -H 1b 1b
+  # which the C runtime's keyboard calls skip; Alt+Escape (ESC twice in one write) arrives with the
+  # character 27 that a Windows console gives the Escape key.
+  pane send-keys -t demo M-Escape
   for ((i = 0; i < 40; ++i)); do
     [ -s "$rc" ] && break
     sleep 0.5
