@@ -51,6 +51,24 @@ void scene_swinging_sources(float t);
 void scene_bumpy_sphere_points(float t);
 void scene_sponge_march(float t);
 
+// Sponge settings written by scene_sponge_march at the start of every frame and read by sponge_sample.
+struct SpongeSettings {
+    float LightDir[3];  // unit light direction, turned with the camera each frame
+    float HitFlag;      // 0 at the start of each ray, 1 once sponge_sample met solid material
+    float Levels;       // 1: the tunnel test runs while its counter is <= 1, i.e. twice
+    float CubeSize;     // 60: the sponge fills 0..60 on every axis
+    float HoleHigh;     // 40: upper bound of the middle third
+    float Third;        // 20: one third, and lower bound of the middle third
+};
+extern SpongeSettings SpongeParams;
+
+// Colour of one sponge sample; red and blue are always 0.
+struct SpongeColour {
+    float r, g, b;
+};
+// Solid sponge at (px, py, pz): the face's green (0, d^2, 0) and HitFlag = 1; else black, HitFlag unchanged.
+SpongeColour sponge_sample(float px, float py, float pz);
+
 // Lettering scenes (scenes/lettering/).
 // One stroke of a letter between two points of its word's design grid (x right, y down, in units).
 struct Stroke {

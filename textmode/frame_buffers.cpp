@@ -56,6 +56,19 @@ void fill_background_cell(int x, int y, float r, float g, float b) {
     cell[2] = cell[2] * (1.0f - w) + b * w;
 }
 
+void paint_cell(int x, int y, float r, float g, float b) {
+    float *cell = FrameBuffer + frame_index(x, y);
+    if (OverlayFlag != 0 && (cell[0] != 0.0f || cell[1] != 0.0f || cell[2] != 0.0f)) {
+        cell[0] = 0.3f * r + 0.7f * cell[0];
+        cell[1] = 0.3f * g + 0.7f * cell[1];
+        cell[2] = 0.3f * b + 0.7f * cell[2];
+        return;
+    }
+    cell[0] = r;
+    cell[1] = g;
+    cell[2] = b;
+}
+
 void fill_background(float r, float g, float b) {
     for (int y = 0; y < SCREEN_ROWS; ++y)
         for (int x = 0; x < SCREEN_COLUMNS; ++x) fill_background_cell(x, y, r, g, b);

@@ -48,6 +48,8 @@ void init_frame_pipeline();
 void fill_background(float r, float g, float b);
 // The same for one cell; scenes whose wall colour is a rule per cell call it rows outer, columns inner.
 void fill_background_cell(int x, int y, float r, float g, float b);
+// Paints one cell by the overlay rule: with OverlayFlag set, a cell that is not black keeps 70 %.
+void paint_cell(int x, int y, float r, float g, float b);
 
 // Colour-to-cell table: 64^3 quantised colours, index R*4096 + G*64 + B with components 0..63.
 constexpr int CELL_TABLE_SIZE = 64 * 64 * 64;

@@ -1,8 +1,91 @@
-// Newton swirl scene.
+// Newton swirl: cells coloured by where ten relaxed Newton-style steps carry their complex coordinate.
 #include "scenes/scenes.h"
+#include "textmode/textmode.h"
+
+#include <cmath>
 
 namespace hovetra {
 
-void scene_newton_swirl(float) {}  // not drawn yet: the window stays black
+namespace {
+
+constexpr int STEPS = 10;
+constexpr double ZERO_GUARD = 0.000001; // stands in for a denominator that is exactly 0
+
+struct Complex {
+    double re, im;
+};
+
+Complex operator+(Complex a, Complex b) {
+    return {a.re + b.re, a.im + b.im};
+}
+Complex operator-(Complex a, Complex b) {
+    return {a.re - b.re, a.im - b.im};
+}
+Complex operator*(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+// a / b through the conjugate, with |b|^2 = 0 replaced by the guard (then the quotient is 0 for finite a).
+Complex divide(Complex a, Complex b) {
+    double d = b.re * b.re + b.im * b.im;
+    if (d == 0.0) d = ZERO_GUARD;
+    return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+
+} // namespace
+
+void scene_newton_swirl(float t) {
+    float c2 = 2.0f * std::cos(t);
+    float c3 = 1.0f + std::cos(2.0f * t);
+    bool calm = std::cos(t / 6.0f) >= 0.0f;
+    float lens = std::cos(15.0f * t) + 1.0f;
+    float two_t = 2.0f * t;
+    const Complex relax = {2.0, c3};
+    const Complex tilt = {5.0, c2};
+
+    for (int y = 0; y < SCREEN_ROWS; ++y)
+        for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+            float fx = (x - 40) / 50.0f, fy = (y - 25) / 50.0f;
+            float m = 1.0f;
+            if (calm) {
+                float lens_den = fy * fy + fx * fx + lens;
+                if (lens_den == 0.0f) lens_den = 0.000001f; // the centre cell when cos(15t) = -1
+                m = 0.2f / lens_den + 1.0f;
+            }
+            Complex z = {static_cast<double>(fx) * m, static_cast<double>(fy) * m};
+            const Complex shift = {-1.0, m};
+            for (int step = 0; step < STEPS; ++step) {
+                Complex z2 = z * z;
+                Complex z4 = z2 * z2;
+                Complex N = z4 * z + shift;
+                Complex Q = calm ? z4 : z4 + z;
+                Complex D = Q * tilt;
+                z = z - divide(N, D) * relax;
+            }
+            float u = static_cast<float>(z.re), v = static_cast<float>(z.im);
+
+            float red = (std::cos(2.0f * u - t) + 2.0f) / 3.0f;
+            float green =
+                (std::sin(std::sin(std::sqrt(u * u + v * v) + t) + std::cos(v) + std::sin(two_t + u)) +
+                 2.0f) /
+                3.0f;
+            float blue = (std::sin(2.0f * v - t) + 2.0f) / 3.0f;
+
+            float wx = u * fx, wy = v * fy;
+            float w = std::sqrt(wx * wx + wy * wy);
+            float shade = 1.0f / (w * w + 1.0f); // end point far from the start: darker
+            red *= shade;
+            green *= shade;
+            blue *= shade;
+            if (calm) {
+                float c = std::cos(5.0f * (std::sqrt(fx * fx + fy * fy) + t));
+                float ring = 1.0f / (c * c + 1.0f);
+                red *= ring;
+                green *= ring;
+                blue *= ring;
+            }
+            fill_background_cell(x, y, red, green, blue);
+        }
+}
 
 } // namespace hovetra
