@@ -3,6 +3,7 @@
 #include "tools/soundtrack/score.h"
 #include "tools/soundtrack/synth.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -208,6 +209,25 @@ void melody(double bar0, const std::vector<const char *> &bars, Voice voice, flo
     }
 }
 
+// The chords again, voiced between F3 and C4 where the picture listens: no tone above C4, so the band
+// just above stays quiet.
+const double BODY[6][3] = {
+    {53, 56, 60}, // F minor: F3 Ab3 C4
+    {53, 56, 60}, // D flat with its major seventh
+    {51, 56, 60}, // A flat: Eb3 Ab3 C4
+    {51, 55, 58}, // E flat: Eb3 G3 Bb3
+    {49, 53, 58}, // B flat minor: Db3 F3 Bb3
+    {52, 55, 60}, // C: E3 G3 C4
+};
+
+// The low chord voice, one chord a bar (`bars` may end on half a bar).
+void bodies(double bar0, double bars, const Progression &p, float velocity) {
+    for (int b = 0; b < bars; ++b) {
+        int64_t at = frame_at(bar0 + b);
+        body(at, frame_at(std::min(bar0 + b + 1, bar0 + bars)) - at, BODY[p[b % 4]], 3, velocity);
+    }
+}
+
 // ---- Melodies ------------------------------------------------------------------------------------
 
 // The theme, over HOME twice.
@@ -256,6 +276,9 @@ const char *const STAB_BEAT = "X---x---X---x---";
 const char *const STAB_SYNC = "--X---x--x--X---";
 
 // ---- The sections --------------------------------------------------------------------------------
+
+// How loud the low chord voice plays under the picture windows.
+const float BODY_LEVEL = 0.8f;
 
 void intro() { // bars 0-2: a chord out of nothing
     pads(0, 2, RISE, 0.8f, 0.4f);
@@ -349,6 +372,7 @@ void half_time() { // bars 46-50: heavy chords, half the speed
     stabs(46, 4, RISE, STAB_BEAT, 1.0f);
     stabs(46, 4, RISE, "------x-----x-x-", 0.6f);
     pads(46, 4, RISE, 0.7f, 0.7f);
+    bodies(46, 4, RISE, BODY_LEVEL);
     roll(49.5, 0.5, 0.4f, 0.9f);
 }
 
@@ -360,6 +384,7 @@ void theme_again() { // bars 50-58: the theme with bells
     bassline(50, 8, HOME, "r-------r-------", 0.7f, 0.3f);
     stabs(50, 8, HOME, STAB_SYNC, 0.7f);
     pads(50, 8, HOME, 0.7f, 0.9f);
+    bodies(50, 8, HOME, BODY_LEVEL);
     melody(50, THEME, LEAD, 0.95f, 0.0, 1.1f);
     melody(50, THEME, BELL, 0.55f, 12.0);
     crash(frame_at(54), 0.7f);
@@ -445,6 +470,7 @@ void afterglow() { // bars 102-110: calm, then climbing arpeggios
     drums(102, 4, TICK);
     melody(102, {SECOND[4], SECOND[5], SECOND[6], SECOND[7]}, BELL, 0.6f, 0.0);
     pads(106, 4, HOME, 0.9f, 0.8f);
+    bodies(106, 4, HOME, BODY_LEVEL);
     bassline(106, 4, HOME, OFFBEAT, 0.85f, 0.6f);
     drums(106, 2, LIGHT);
     drums(108, 2, PULSE);
@@ -498,6 +524,10 @@ void outro() { // bars 125-128.5: the theme slows and fades
     drums(125, 2, TICK);
     melody(125, {THEME[0], THEME[1], "C5 . . . . . . . . . . . - - - -"}, BELL, 0.7f, 0.0);
     melody(125, {THEME[0], THEME[1]}, LEAD, 0.6f, -12.0, 0.6f);
+    const Progression tonic = {FM, FM, FM, FM};
+    bodies(124.5, 0.5, tonic, BODY_LEVEL * 1.2f); // louder: the closing fade takes its share
+    bodies(125, 3, last, BODY_LEVEL * 1.2f);
+    bodies(128, 0.5, tonic, BODY_LEVEL * 1.2f);
     bell(frame_at(127), 77, 0.6f, 0.0f);
     bell(frame_at(127.5), 72, 0.5f, -0.4f);
     bell(frame_at(128), 65, 0.5f, 0.4f);

@@ -42,23 +42,27 @@ int main(int argc, char **argv) {
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
     platform::FSOUND_Stream_Play(-1, stream);
     std::printf(
-        "window   start     end   bins 4-8 mean   max   bin 4>=0.5   any 0-55>0.5   bins 40-55 mean   max\n");
+        "window   start     end   bins 4-8 mean   max   bin 4>=0.5   any 0-55>0.5   bins 40-55 mean   max"
+        "   bins 4-6 mean   max   bin 7 mean\n");
     double start = 0.0;
     for (int w = 0; w < 20; ++w) {
-        Range low{4, 8}, high{40, 55};
+        // Bins 4-6 and 7 apart: the spectrum tint multiplies the picture by 4-6 and washes it white by 7.
+        Range low{4, 8}, high{40, 55}, tint{4, 6}, wash{7, 7};
         long frames = 0, bin4_loud = 0, any_loud = 0;
         for (uint32_t ms = static_cast<uint32_t>(start * 1000.0); ms < WINDOW_ENDS[w] * 1000.0; ms += 10) {
             platform::offline::set_time_ms(ms); // one frame every 10 ms
             const float *s = platform::FSOUND_DSP_GetSpectrum();
             low.take(s);
             high.take(s);
+            tint.take(s);
+            wash.take(s);
             ++frames;
             if (s[4] >= 0.5f) ++bin4_loud;
             if (*std::max_element(s, s + 56) > 0.5f) ++any_loud;
         }
-        std::printf("%6d %7.2f %7.2f %15.3f %5.3f %11.0f%% %13.0f%% %17.3f %5.3f\n", w + 1, start,
-                    WINDOW_ENDS[w], low.mean(), low.peak, 100.0 * bin4_loud / frames,
-                    100.0 * any_loud / frames, high.mean(), high.peak);
+        std::printf("%6d %7.2f %7.2f %15.3f %5.3f %11.0f%% %13.0f%% %17.3f %5.3f %15.3f %5.3f %12.3f\n",
+                    w + 1, start, WINDOW_ENDS[w], low.mean(), low.peak, 100.0 * bin4_loud / frames,
+                    100.0 * any_loud / frames, high.mean(), high.peak, tint.mean(), tint.peak, wash.mean());
         start = WINDOW_ENDS[w];
     }
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), false);

@@ -535,6 +535,31 @@ void bell(int64_t at, double note, float velocity, float pan) {
     }
 }
 
+void body(int64_t at, int64_t length, const double *notes, int count, float velocity) {
+    const int64_t ramp = static_cast<int64_t>(0.012 * RATE); // crossfades into the next bar's chord
+    const double beat = BAR / 4.0 * RATE;
+    constexpr int MAX_NOTES = 4;
+    count = std::min(count, MAX_NOTES);
+    double hz[MAX_NOTES];
+    for (int i = 0; i < count; ++i) hz[i] = note_hz(notes[i]);
+    for (int64_t n = 0; n < length + ramp; ++n) {
+        const int64_t f = at + n;
+        if (f < 0 || f >= FRAMES) continue;
+        // Every beat starts a fresh swell above a steady floor, in time with the bar lines.
+        const double in_beat = std::fmod(static_cast<double>(f), beat);
+        const float accent = static_cast<float>(std::exp(-in_beat / (0.13 * RATE)));
+        const float fade = n < ramp ? static_cast<float>(n) / ramp
+                                    : (n >= length ? static_cast<float>(length + ramp - n) / ramp : 1.0f);
+        float v = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const double phase = std::fmod(hz[i] * static_cast<double>(f) / RATE, 1.0);
+            v += static_cast<float>(std::sin(TAU * phase) + 0.12 * std::sin(2.0 * TAU * phase));
+        }
+        const float e = (0.62f + 0.38f * accent) * fade * velocity;
+        add(Drums, f, v * e, v * e);
+    }
+}
+
 void riser(int64_t at, int64_t length, float velocity) {
     Noise noise(NoiseSeed++);
     Filter band;

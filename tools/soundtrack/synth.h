@@ -48,6 +48,9 @@ void stab(int64_t at, int64_t length, const double *notes, int count, float velo
 void pluck(int64_t at, double note, float velocity, float pan);
 void lead(int64_t at, int64_t length, double note, float velocity, float brightness);
 void bell(int64_t at, double note, float velocity, float pan);
+// A round low chord of near-pure tones that swells on every beat; its phase follows the frame number, so
+// bar after bar of the same note joins without a seam.
+void body(int64_t at, int64_t length, const double *notes, int count, float velocity);
 
 // Effects.
 void riser(int64_t at, int64_t length, float velocity);
