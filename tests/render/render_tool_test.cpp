@@ -5,6 +5,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
@@ -110,7 +111,16 @@ TEST_F(RenderTool, DumpHasOneCellAndPictureFilePerFrameAndAnIndex) {
         EXPECT_EQ(read_file(out_ + name + ".cells").size(), 12000u);
         EXPECT_EQ(read_file(out_ + name + ".rgb").size(), 81u * 51u * 3u * 4u);
     }
+    // Nothing of the frame past --to, which is computed but not written.
+    std::vector<std::string> names;
+    if (DIR *dir = opendir((out_ + "/dump").c_str())) {
+        while (dirent *entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    EXPECT_EQ(names.size(), 1u + 2u * 11u);
     EXPECT_FALSE(exists(out_ + "/dump/frame-00011.cells"));
+    EXPECT_FALSE(exists(out_ + "/dump/frame-00011.rgb"));
 }
 
 TEST_F(RenderTool, SameArgumentsGiveIdenticalDumps) {

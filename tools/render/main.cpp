@@ -427,8 +427,8 @@ std::string window_label(int window, float t) {
     }
 }
 
-bool writing(float t) {
-    return !Done && t >= Opt.from;
+bool writing(float t) { // the frame past --to is computed but leaves no file
+    return !Done && t >= Opt.from && t <= Opt.to;
 }
 
 void dump_picture() {
