@@ -191,6 +191,25 @@ TEST_F(RenderTool, PngShowsEachCellInItsConsoleColours) {
     stbi_image_free(pixels);
 }
 
+TEST_F(RenderTool, PngIsSquareCellsBy8x8UnlessThe8x16FontIsAsked) {
+    struct {
+        std::vector<std::string> font;
+        int width, height;
+    } cases[] = {{{}, 640, 400}, {{"--font", "8x8"}, 640, 400}, {{"--font", "8x16"}, 640, 800}};
+    int run_index = 0;
+    for (const auto &c : cases) {
+        std::string dir = out_ + "/" + std::to_string(run_index++);
+        std::vector<std::string> args = {HOVETRA_RENDER_BIN, "--silent", "--to", "0", "--png", dir};
+        args.insert(args.end(), c.font.begin(), c.font.end());
+        Result r = run(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        int w = 0, h = 0, n = 0;
+        ASSERT_TRUE(stbi_info((dir + "/frame-00000.png").c_str(), &w, &h, &n)) << dir;
+        EXPECT_EQ(w, c.width) << (c.font.empty() ? "default" : c.font[1]);
+        EXPECT_EQ(h, c.height) << (c.font.empty() ? "default" : c.font[1]);
+    }
+}
+
 TEST_F(RenderTool, CastHasHeaderAndEventsOnTheVirtualClock) {
     auto args = SHORT_RUN;
     args.insert(args.end(), {"--spectrum-const", "0.6", "--from", "1", "--cast", out_ + "/demo.cast"});
@@ -211,16 +230,20 @@ TEST_F(RenderTool, CastHasHeaderAndEventsOnTheVirtualClock) {
     EXPECT_DOUBLE_EQ(last, 1.0); // frames at 1.0 .. 2.0 s, timed from --from
 }
 
-TEST_F(RenderTool, VideoLastsAsLongAsTheRun) {
+TEST_F(RenderTool, VideoLastsAsLongAsTheRunWithCellsDoubled) {
     if (run({"ffprobe", "-version"}).exit_code != 0) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
     auto args = SHORT_RUN;
     args.insert(args.end(), {"--silent", "--video", out_ + "/demo.mp4"});
     Result r = run(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    Result probe = run(
-        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out_ + "/demo.mp4"});
+    Result probe = run({"ffprobe", "-v", "error", "-show_entries", "format=duration:stream=width,height",
+                        "-of", "default=noprint_wrappers=1", out_ + "/demo.mp4"});
     ASSERT_EQ(probe.exit_code, 0) << probe.err;
-    EXPECT_NEAR(std::strtod(probe.out.c_str(), nullptr), 11.0 / 5.0, 0.25);
+    EXPECT_NE(probe.out.find("width=1280\n"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("height=800\n"), std::string::npos) << probe.out;
+    size_t duration = probe.out.find("duration=");
+    ASSERT_NE(duration, std::string::npos) << probe.out;
+    EXPECT_NEAR(std::strtod(probe.out.c_str() + duration + 9, nullptr), 11.0 / 5.0, 0.25);
 }
 
 TEST_F(RenderTool, BadArgumentsAreOneLineErrorsWithExitTwo) {
@@ -228,6 +251,7 @@ TEST_F(RenderTool, BadArgumentsAreOneLineErrorsWithExitTwo) {
         {HOVETRA_RENDER_BIN, "--frobnicate"},
         {HOVETRA_RENDER_BIN, "--fps", "zero"},
         {HOVETRA_RENDER_BIN, "--fps"},
+        {HOVETRA_RENDER_BIN, "--font", "8x12"},
         {HOVETRA_RENDER_BIN, "--to", "1", "--from", "2"},
         {HOVETRA_RENDER_BIN, "--silent", "--dump", "/proc/hovetra-cannot-be-here"},
         {HOVETRA_RENDER_BIN, "--music", out_ + "/missing.ogg", "--to", "0"},
@@ -244,7 +268,7 @@ TEST_F(RenderTool, HelpListsEveryOption) {
     Result r = run({HOVETRA_RENDER_BIN, "--help"});
     EXPECT_EQ(r.exit_code, 0);
     for (const char *option : {"--fps", "--from", "--to", "--music", "--silent", "--spectrum-const", "--png",
-                               "--png-at", "--cast", "--video", "--dump", "--bench", "--help"})
+                               "--font", "--png-at", "--cast", "--video", "--dump", "--bench", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

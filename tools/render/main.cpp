@@ -3,7 +3,8 @@
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_encoder.h"
-#include "psf_font.h"
+#include "console_font.h"
+#include "platform/picture/picture.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "textmode/textmode.h"
@@ -33,6 +34,7 @@ namespace {
 
 using namespace hovetra;
 namespace term = platform::terminal;
+namespace picture = platform::picture;
 
 const char *const USAGE = R"(usage: hovetra-render [options]
 
@@ -48,6 +50,8 @@ Spectrum:
   --spectrum-const V    every spectrum bin V
 Outputs (any combination):
   --png DIR             one PNG per frame, drawn with a console font in the 16 console colours
+  --font 8x8|8x16       font of --png and --video: 8x8 square cells (default; PNGs 640x400, video
+                        1280x800, each pixel doubled) or the installed 8x16 console font (640x800)
   --png-at T1,T2,...    PNGs only of the first frames at or after these times (into --png DIR or .)
   --cast FILE           asciicast v2 recording (play it with asciinema)
   --video FILE.mp4      H.264 video with the music, made by ffmpeg
@@ -69,6 +73,7 @@ struct Options {
     bool spectrum_const = false;
     float spectrum_value = 0.0f;
     std::string png_dir;
+    bool font_8x16 = false;
     std::vector<double> png_at;
     std::string cast;
     std::string video;
@@ -130,6 +135,10 @@ Options parse_options(int argc, char **argv) {
             o.spectrum_value = static_cast<float>(parse_number(a, value(), -1e6, 1e6));
         } else if (a == "--png") {
             o.png_dir = value();
+        } else if (a == "--font") {
+            std::string font = value();
+            if (font != "8x8" && font != "8x16") fail("bad value '" + font + "' for --font (8x8 or 8x16)");
+            o.font_8x16 = font == "8x16";
         } else if (a == "--png-at") {
             std::string list = value();
             size_t start = 0;
@@ -187,99 +196,37 @@ std::string frame_name(const std::string &dir, int frame, const char *extension)
 
 // ---- the picture: console font and colours --------------------------------------------------------
 
-PsfFont Font;
-std::vector<int> GlyphOfByte(256, -1);
+picture::CellFont Font = picture::FONT_8X8;
+std::vector<uint8_t> ConsoleFontRows; // the installed 8x16 font's glyphs, when it is used
 
-// Every byte the encoder can put into a cell, found by encoding each table colour in each mode.
-std::vector<bool> bytes_the_encoder_writes() {
-    std::vector<bool> used(256, false);
-    const int probe_cells[] = {0, 2, 160, 162, 10, 800, 810}; // one cell of each block of the tiled modes
-    for (int i = 0; i < CELL_TABLE_SIZE; ++i) {
-        float r = ((i >> 12) + 0.5f) / 63.0f, g = (((i >> 6) & 63) + 0.5f) / 63.0f,
-              b = ((i & 63) + 0.5f) / 63.0f;
-        for (int32_t mode = 0; mode <= 13; ++mode)
-            for (int cell : probe_cells) {
-                encode_cell(cell, r, g, b, mode);
-                used[CellChars[cell]] = true;
-            }
-    }
-    for (int cell : probe_cells) CellChars[cell] = 0;
-    return used;
-}
-
-// Glyphs some fonts carry under a neighbouring code point: the console's pointers.
-uint32_t alternate_code(uint32_t code) {
-    switch (code) {
-    case 0x25BA:
-        return 0x25B6; // black right-pointing pointer / triangle
-    case 0x25C4:
-        return 0x25C0; // black left-pointing pointer / triangle
-    default:
-        return code;
-    }
-}
-
-void load_font() {
-    std::vector<bool> used = bytes_the_encoder_writes();
-    std::vector<std::vector<uint32_t>> codes;
-    for (int b = 1; b < 256; ++b)
-        if (used[b]) codes.push_back({term::Cp850ToUnicode[b], alternate_code(term::Cp850ToUnicode[b])});
+void load_font(bool font_8x16) {
+    if (!font_8x16) return;
+    int height = 0;
     std::string error;
-    if (!find_console_font(codes, &Font, &error)) fail(error);
-    for (int b = 1; b < 256; ++b) {
-        auto it = Font.glyph_of_code.find(term::Cp850ToUnicode[b]);
-        if (it == Font.glyph_of_code.end())
-            it = Font.glyph_of_code.find(alternate_code(term::Cp850ToUnicode[b]));
-        if (it != Font.glyph_of_code.end()) GlyphOfByte[b] = it->second;
-    }
+    if (!load_console_font_rows(&ConsoleFontRows, &height, &error)) fail(error);
+    Font = {height, ConsoleFontRows.data()};
 }
 
-// The console's own colours: dark 128, grey 192, bright 255.
-void console_rgb(int colour, uint8_t rgb[3]) {
-    if (colour == 7) {
-        rgb[0] = rgb[1] = rgb[2] = 192;
-        return;
-    }
-    uint8_t level = (colour & 8) ? 255 : 128;
-    if (colour == 8) level = 128;
-    rgb[0] = (colour & 4) || colour == 8 ? level : 0;
-    rgb[1] = (colour & 2) || colour == 8 ? level : 0;
-    rgb[2] = (colour & 1) || colour == 8 ? level : 0;
+// Square cells go to video at twice their size, so players that scale smoothly keep them sharp.
+int video_scale() {
+    return Font.height == 8 ? 2 : 1;
 }
 
-int image_width() {
-    return SCREEN_COLUMNS * Font.width;
-}
-int image_height() {
-    return SCREEN_ROWS * Font.height;
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+void draw_cells(const uint8_t *chars, const uint16_t *attrs, int scale, Image *image) {
+    image->width = picture::picture_width(Font, scale);
+    image->height = picture::picture_height(Font, scale);
+    image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
+    picture::draw_cells(chars, attrs, Font, scale, 3, image->rgb.data(), image->width * 3);
 }
 
-void draw_cells(const uint8_t *chars, const uint16_t *attrs, std::vector<uint8_t> *image) {
-    const int w = image_width();
-    image->resize(static_cast<size_t>(w) * image_height() * 3);
-    for (int cy = 0; cy < SCREEN_ROWS; ++cy)
-        for (int cx = 0; cx < SCREEN_COLUMNS; ++cx) {
-            int i = cx + SCREEN_COLUMNS * cy;
-            uint8_t fg[3], bg[3];
-            console_rgb(attrs[i] & 15, fg);
-            console_rgb((attrs[i] >> 4) & 15, bg);
-            int g = GlyphOfByte[chars[i]];
-            for (int y = 0; y < Font.height; ++y)
-                for (int x = 0; x < Font.width; ++x) {
-                    const uint8_t *c = (g >= 0 && Font.ink(g, x, y)) ? fg : bg;
-                    uint8_t *p = image->data() + ((static_cast<size_t>(cy) * Font.height + y) * w +
-                                                  static_cast<size_t>(cx) * Font.width + x) *
-                                                     3;
-                    p[0] = c[0];
-                    p[1] = c[1];
-                    p[2] = c[2];
-                }
-        }
-}
-
-void write_png(const std::string &path, const std::vector<uint8_t> &image) {
+void write_png(const std::string &path, const Image &image) {
     std::string temp = temp_name(path);
-    if (!stbi_write_png(temp.c_str(), image_width(), image_height(), 3, image.data(), image_width() * 3) ||
+    if (!stbi_write_png(temp.c_str(), image.width, image.height, 3, image.rgb.data(), image.width * 3) ||
         std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         fail("cannot write '" + path + "'");
@@ -324,7 +271,8 @@ int FfmpegInput = -1;
 void start_ffmpeg(const Options &o, bool with_music) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) fail("cannot create a pipe for ffmpeg");
-    std::string size = std::to_string(image_width()) + "x" + std::to_string(image_height());
+    std::string size = std::to_string(picture::picture_width(Font, video_scale())) + "x" +
+                       std::to_string(picture::picture_height(Font, video_scale()));
     std::string rate = std::to_string(o.fps);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f",     "rawvideo",     "-pix_fmt",  "rgb24", "-s",
@@ -352,9 +300,9 @@ void start_ffmpeg(const Options &o, bool with_music) {
     FfmpegInput = pipe_fds[1];
 }
 
-void feed_ffmpeg(const std::vector<uint8_t> &image) {
-    const uint8_t *p = image.data();
-    size_t left = image.size();
+void feed_ffmpeg(const Image &image) {
+    const uint8_t *p = image.rgb.data();
+    size_t left = image.rgb.size();
     while (left > 0) {
         ssize_t n = write(FfmpegInput, p, left);
         if (n <= 0) fail("ffmpeg stopped reading (see its message above)");
@@ -380,7 +328,7 @@ Options Opt;
 int Frame = 0;     // index of the frame just presented, from the start of the timeline
 bool Done = false; // past --to: the remaining frames are not written
 size_t NextPngAt = 0;
-std::vector<uint8_t> Image;
+Image PngImage, VideoImage;
 FILE *Index = nullptr;
 std::string IndexTemp;
 term::ShownScreen CastScreen, BenchScreen;
@@ -458,9 +406,14 @@ void write_frame_outputs(float t) {
         png_now = true;
         ++NextPngAt;
     }
-    if (png_now || !Opt.video.empty()) draw_cells(chars, attrs, &Image);
-    if (png_now) write_png(frame_name(Opt.png_dir, Frame, "png"), Image);
-    if (!Opt.video.empty()) feed_ffmpeg(Image);
+    if (png_now) {
+        draw_cells(chars, attrs, 1, &PngImage);
+        write_png(frame_name(Opt.png_dir, Frame, "png"), PngImage);
+    }
+    if (!Opt.video.empty()) {
+        draw_cells(chars, attrs, video_scale(), &VideoImage);
+        feed_ffmpeg(VideoImage);
+    }
     if (Cast) {
         size_t n = term::encode_frame(chars, attrs, CastScreen.layout, &CastScreen, TermBytes.data(),
                                       TermBytes.size());
@@ -545,7 +498,7 @@ int main(int argc, char **argv) {
     Opt = parse_options(argc, argv);
     signal(SIGPIPE, SIG_IGN); // a dead ffmpeg shows as a failed write, reported above
     init_frame_pipeline();
-    if (!Opt.png_dir.empty() || !Opt.video.empty()) load_font();
+    if (!Opt.png_dir.empty() || !Opt.video.empty()) load_font(Opt.font_8x16);
     platform::offline::set_time_ms(0);
     set_up_spectrum();
     StartTime = 0.0f;

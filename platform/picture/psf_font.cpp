@@ -1,26 +1,8 @@
-// Console bitmap font loader: PSF1/PSF2 parsing, Unicode tables and the search for a covering font.
-#include "psf_font.h"
+// PSF1 and PSF2 console font parsing with the fonts' Unicode tables.
+#include "platform/picture/psf_font.h"
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <dirent.h>
-
+namespace platform::picture {
 namespace {
-
-bool read_gzip(const std::string &path, std::vector<uint8_t> *data) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return false;
-    uint8_t buffer[65536];
-    int n;
-    while ((n = gzread(file, buffer, sizeof buffer)) > 0) {
-        data->insert(data->end(), buffer, buffer + n);
-        if (data->size() > (16u << 20)) break; // no console font is anywhere near this
-    }
-    bool ok = n == 0;
-    gzclose(file);
-    return ok;
-}
 
 uint32_t le32(const uint8_t *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -100,47 +82,22 @@ bool parse_psf2(const std::vector<uint8_t> &d, PsfFont *font, std::string *error
 
 } // namespace
 
-bool load_psf_font(const std::string &path, PsfFont *font, std::string *error) {
-    std::vector<uint8_t> data;
-    if (!read_gzip(path, &data)) return *error = "cannot read " + path, false;
+bool parse_psf_font(const std::vector<uint8_t> &data, PsfFont *font, std::string *error) {
     *font = PsfFont();
-    font->path = path;
     if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) return parse_psf1(data, font, error);
     if (data.size() >= 4 && le32(data.data()) == 0x864AB572u) return parse_psf2(data, font, error);
-    return *error = "not a PSF font: " + path, false;
+    return *error = "not a PSF font", false;
 }
 
-bool find_console_font(const std::vector<std::vector<uint32_t>> &wanted, PsfFont *font, std::string *error) {
-    const std::string dir = "/usr/share/consolefonts/";
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".psf.gz") == 0) names.push_back(name);
-        }
-        closedir(d);
-    }
-    // VGA shapes at 16 rows look like the console the demo was made for; prefer them, then any 16-row font.
-    auto rank = [](const std::string &n) {
-        return (n.find("VGA16") != std::string::npos ? 0 : 2) + (n.rfind("Uni", 0) == 0 ? 0 : 1);
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string &a, const std::string &b) {
-        return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
-    });
-    for (const std::string &name : names) {
-        PsfFont candidate;
-        std::string why;
-        if (!load_psf_font(dir + name, &candidate, &why)) continue;
-        bool covers = std::all_of(wanted.begin(), wanted.end(), [&](const std::vector<uint32_t> &codes) {
-            return std::any_of(codes.begin(), codes.end(),
-                               [&](uint32_t c) { return candidate.glyph_of_code.count(c) != 0; });
-        });
-        if (covers) {
-            *font = std::move(candidate);
-            return true;
-        }
-    }
-    *error = names.empty() ? "no console fonts in " + dir + " (install Debian's console-setup-linux)"
-                           : "no console font in " + dir + " has every code page 850 glyph";
-    return false;
+uint32_t alternate_code(uint32_t code) {
+    return code == 0x25BA ? 0x25B6 : code == 0x25C4 ? 0x25C0 : code; // right / left pointer to triangle
 }
+
+int glyph_for_code(const PsfFont &font, uint32_t code) {
+    auto it = font.glyph_of_code.find(code);
+    if (it != font.glyph_of_code.end()) return it->second;
+    it = font.glyph_of_code.find(alternate_code(code));
+    return it != font.glyph_of_code.end() ? it->second : -1;
+}
+
+} // namespace platform::picture
