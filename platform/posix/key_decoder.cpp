@@ -99,13 +99,41 @@ int decode_csi(const uint8_t *bytes, int count, bool more_may_follow, int *keys,
     }
     if (i == count) return more_may_follow ? 0 : count;
     if (bytes[i] < 0x40 || bytes[i] > 0x7E) return i; // broken off: drop what came so far
+    if (bytes[i] == 'n' && i == 3 && (bytes[2] == '0' || bytes[2] == '3')) // ready, or not: both answer
+        return key(keys, key_count, TERMINAL_REPLY, i + 1);
     if (bytes[i] == '~') return tilde_key(first_number, keys, key_count, i + 1);
     return final_byte_key(bytes[i], keys, key_count, i + 1);
+}
+
+int decode_escape(const uint8_t *bytes, int count, bool more_may_follow, int *keys, int *key_count);
+
+// Alt with a special key, as the console reports it: F11 and F12 keep their prefix, the other keys
+// move behind the function key prefix, each to its Alt row.
+int alt_special(int *keys, int *key_count, int used) {
+    int prefix = keys[0], code = keys[1];
+    if (code == CODE_F11 || code == CODE_F11 + 1) return special(keys, key_count, prefix, code + 6, used);
+    if (prefix == KEY_EXTENDED) return special(keys, key_count, KEY_FUNCTION, code + 80, used); // Up: 152
+    if (code >= CODE_F1 && code < CODE_F1 + 10)
+        return special(keys, key_count, KEY_FUNCTION, code + 45, used);
+    return special(keys, key_count, prefix, code, used);
+}
+
+// ESC ESC [ ... and ESC ESC O ...: Alt with an arrow, editing or function key, as rxvt-family
+// terminals send it. Anything else after the first Escape (another Escape, a key, a terminal's
+// answer) leaves that Escape a key of its own.
+int decode_alt_sequence(const uint8_t *bytes, int count, bool more_may_follow, int *keys, int *key_count) {
+    if (count == 2) return more_may_follow ? 0 : key(keys, key_count, KEY_ESCAPE, 1);
+    if (bytes[2] != '[' && bytes[2] != 'O') return key(keys, key_count, KEY_ESCAPE, 1);
+    int used = decode_escape(bytes + 1, count - 1, more_may_follow, keys, key_count);
+    if (used == 0) return 0;
+    if (*key_count == 2) return alt_special(keys, key_count, used + 1);
+    return key(keys, key_count, KEY_ESCAPE, 1);
 }
 
 int decode_escape(const uint8_t *bytes, int count, bool more_may_follow, int *keys, int *key_count) {
     if (count == 1) return more_may_follow ? 0 : key(keys, key_count, KEY_ESCAPE, 1);
     uint8_t next = bytes[1];
+    if (next == 0x1B) return decode_alt_sequence(bytes, count, more_may_follow, keys, key_count);
     if (next < 0x20) return key(keys, key_count, KEY_ESCAPE, 1); // Escape, then another key
     if (next == '[') {
         if (count == 2) return more_may_follow ? 0 : 2;

@@ -1,5 +1,7 @@
 // Terminal backend: the console calls on a VT terminal, the clock, the raw keyboard and the message box.
-// The terminal is put back as it was on every way out: return, exit, the ending signals, suspension.
+// The terminal is put back as it was on every way out: return, exit, the ending signals, a crash,
+// suspension, a hang-up. Frames go out at a steady rate, each once the terminal has read the last one.
+#include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/message_box.h"
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +30,13 @@ constexpr int ESCAPE_WAIT_MS = 30;             // an Escape with nothing after i
 constexpr int64_t CLOCK_HEAD_START_MS = 60000; // see timeGetTime
 constexpr size_t TITLE_BYTES_MAX = 4 + 3 * 255 + 1;
 constexpr int KEY_QUEUE_SIZE = 64;
+constexpr int64_t REPLY_WAIT_NS = 1000000000; // a status query unanswered this long: the terminal is stuck
+                                              // or does not answer; the next frame goes out anyway
+constexpr int REPLY_DRAIN_MS = 100;           // on the way out, wait this long for a pending answer
 const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+constexpr int CRASH_SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
+const char STATUS_QUERY[] = "\x1b[5n"; // the terminal answers CSI 0 n once it has read all before it
 
 int ConsoleToken = 0; // what GetStdHandle hands out
 bool Started = false; // the terminal was taken over by GetStdHandle
@@ -40,8 +49,13 @@ volatile sig_atomic_t Suspended = 0;     // left for a stop, to be re-entered on
 volatile sig_atomic_t ResizePending = 0; // the terminal size changed
 volatile sig_atomic_t RedrawPending = 0; // the screen content is unknown
 volatile sig_atomic_t CursorHidden = 0;
-int SavedColumns = 0, SavedRows = 0; // terminal size before our resize request; 0 = none sent
-char Title[TITLE_BYTES_MAX];         // the title's OSC, ready to send
+volatile sig_atomic_t AwaitingReply = 0;     // a status query went out with the last frame, unanswered yet
+volatile sig_atomic_t UserResized = 0;       // the terminal took a size the demo did not ask for
+int SavedColumns = 0, SavedRows = 0;         // terminal size before our resize request; 0 = none sent
+int RequestedColumns = 0, RequestedRows = 0; // the size we asked for
+struct sigaction CrashActions[CRASH_SIGNAL_COUNT]; // what the crash signals did before us
+alignas(16) char CrashStack[64 * 1024];            // the crash handler runs here, even on a stack overflow
+char Title[TITLE_BYTES_MAX];                       // the title's OSC, ready to send
 size_t TitleLength = 0;
 bool TitleSent = true;
 bool FramesStarted = false; // after the first frame the title travels with the next frame
@@ -52,7 +66,14 @@ uint8_t BoxChars[PICTURE_CELLS]; // the picture with a message box over it
 uint16_t BoxAttrs[PICTURE_CELLS];
 Layout CurrentLayout;
 ShownScreen Shown;
-char FrameBytes[FRAME_BYTES_MAX + TITLE_BYTES_MAX];
+char FrameBytes[FRAME_BYTES_MAX + TITLE_BYTES_MAX + sizeof STATUS_QUERY];
+
+// Pacing: one frame per period, and none while the terminal has not read the one before.
+int64_t FramePeriodNs = 0;   // 0 = frames back to back
+int64_t FrameDeadlineNs = 0; // monotonic time the next frame may go out
+bool Querying = false;       // a status query follows each frame; its answer comes on InputFd
+bool RepliesSeen = false;    // the terminal has answered a query: it is worth waiting for
+int64_t QuerySentNs = 0;
 
 uint8_t InputBytes[256]; // keyboard bytes not decoded yet
 int InputCount = 0;
@@ -61,16 +82,19 @@ uint32_t InputWaitSince = 0;
 int Keys[KEY_QUEUE_SIZE]; // decoded console key codes, oldest first
 int KeyCount = 0;
 
-int64_t monotonic_ms() {
+int64_t monotonic_ns() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+int64_t monotonic_ms() {
+    return monotonic_ns() / 1000000;
 }
 const int64_t ClockOrigin = monotonic_ms() - CLOCK_HEAD_START_MS;
 
-// Writes everything, through interruptions and a full terminal; gives up on a terminal gone.
+// Writes everything, through interruptions and a full terminal; false when the terminal is gone.
 // Safe in a signal handler.
-void write_all(const char *bytes, size_t count) {
+bool write_all(const char *bytes, size_t count) {
     while (count > 0) {
         ssize_t n = write(OUTPUT, bytes, count);
         if (n > 0) {
@@ -82,9 +106,10 @@ void write_all(const char *bytes, size_t count) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // Small appenders that are safe in a signal handler.
@@ -125,14 +150,54 @@ void enter_terminal() {
     errno = saved_errno;
 }
 
-// Gives the terminal back as it was. On the way out also the window size and unread keys.
+// Safe in a signal handler.
+void terminal_size(int *columns, int *rows) {
+    winsize size = {};
+    if (ioctl(OUTPUT, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        *columns = size.ws_col;
+        *rows = size.ws_row;
+    } else {
+        *columns = PICTURE_COLUMNS;
+        *rows = PICTURE_ROWS;
+    }
+}
+
+// Notes a size the terminal took: after our resize request, any size but the one before it and the
+// one asked for is the user's doing, and the user's size is not undone at the end. Signal safe.
+void note_terminal_size() {
+    if (SavedColumns == 0) return;
+    int columns, rows;
+    terminal_size(&columns, &rows);
+    bool start_size = columns == SavedColumns && rows == SavedRows;
+    bool asked_size = columns == RequestedColumns && rows == RequestedRows;
+    if (!start_size && !asked_size) UserResized = 1;
+}
+
+// Reads and drops input for a moment while an answer to our status query is due, so that it does not
+// reach the shell as typed text once the modes are back. Safe in a signal handler.
+void drain_reply() {
+    if (!AwaitingReply || InputFd < 0) return;
+    AwaitingReply = 0;
+    char bytes[256];
+    for (int reads = 0; reads < 10; ++reads) {
+        pollfd in = {InputFd, POLLIN, 0};
+        if (poll(&in, 1, REPLY_DRAIN_MS) <= 0 || !(in.revents & POLLIN)) return;
+        ssize_t n = read(InputFd, bytes, sizeof bytes);
+        if (n <= 0 || std::memchr(bytes, 'n', static_cast<size_t>(n))) return;
+    }
+}
+
+// Gives the terminal back as it was. On the way out also the window size, unless the user has
+// resized it since, and unread keys.
 void leave_terminal(bool for_good) {
     if (!Active) return;
     int saved_errno = errno;
     char bytes[96];
     size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
-    if (for_good && SavedColumns > 0) n = append_resize(bytes, n, SavedColumns, SavedRows);
+    if (for_good) note_terminal_size();
+    if (for_good && SavedColumns > 0 && !UserResized) n = append_resize(bytes, n, SavedColumns, SavedRows);
     write_all(bytes, n);
+    drain_reply();
     if (InputFd >= 0) {
         tcsetattr(InputFd, TCSANOW, &SavedModes);
         if (for_good) tcflush(InputFd, TCIFLUSH); // keys meant for the demo do not reach the shell
@@ -145,6 +210,15 @@ void on_ending_signal(int signal_number) {
     leave_terminal(true);
     std::signal(signal_number, SIG_DFL);
     raise(signal_number); // delivered on return: the process ends as the signal says
+}
+
+// A crash: the terminal is given back, then the signal does what it did before us (a core dump, or a
+// sanitizer's report). A fault happens again on return by itself; a sent signal is sent again.
+void on_crash_signal(int signal_number, siginfo_t *info, void *) {
+    leave_terminal(true);
+    for (int k = 0; k < CRASH_SIGNAL_COUNT; ++k)
+        if (CRASH_SIGNALS[k] == signal_number) sigaction(signal_number, &CrashActions[k], nullptr);
+    if (info->si_code <= 0) raise(signal_number); // delivered on return, the signal being blocked here
 }
 
 void on_suspend(int) {
@@ -178,7 +252,10 @@ void on_continue(int) {
 }
 
 void on_resize(int) {
+    int saved_errno = errno;
     ResizePending = 1;
+    note_terminal_size();
+    errno = saved_errno;
 }
 
 void at_exit() {
@@ -196,6 +273,20 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
     if (keep_ignored && previous.sa_handler == SIG_IGN) sigaction(signal_number, &previous, nullptr); // nohup
 }
 
+void install_crash_handlers() {
+    stack_t stack = {};
+    stack.ss_sp = CrashStack;
+    stack.ss_size = sizeof CrashStack;
+    sigaltstack(&stack, nullptr);
+    for (int k = 0; k < CRASH_SIGNAL_COUNT; ++k) {
+        struct sigaction action = {};
+        action.sa_sigaction = on_crash_signal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigfillset(&action.sa_mask); // nothing else runs on the way out
+        sigaction(CRASH_SIGNALS[k], &action, &CrashActions[k]);
+    }
+}
+
 // Holds off the signal handlers while the main flow writes to the terminal, so that a suspension
 // or an end never cuts an escape sequence in two.
 struct SignalGuard {
@@ -209,20 +300,43 @@ struct SignalGuard {
     ~SignalGuard() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
 
-void terminal_size(int *columns, int *rows) {
-    winsize size = {};
-    if (ioctl(OUTPUT, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        *columns = size.ws_col;
-        *rows = size.ws_row;
-    } else {
-        *columns = PICTURE_COLUMNS;
-        *rows = PICTURE_ROWS;
-    }
+// The terminal hung up (its window closed, the connection dropped) while the hang-up signal is
+// ignored: nothing can be shown or read any more, so what can be restored is, and the demo ends.
+[[noreturn]] void terminal_gone() {
+    leave_terminal(true);
+    const char message[] = "hovetra: the terminal is gone.\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1); // stderr may have gone with it
+    (void)written;
+    std::exit(1);
+}
+
+// Whether the keyboard's terminal is the one drawn on, so that it answers our status queries there.
+bool input_is_output_terminal() {
+    struct stat input, output;
+    return InputFd == STDIN_FILENO && fstat(InputFd, &input) == 0 && fstat(OUTPUT, &output) == 0 &&
+           input.st_rdev == output.st_rdev;
+}
+
+// The frame rate from the environment; a bad value is named once and the default used.
+void read_frame_rate() {
+    double rate;
+    if (!pacing::parse_rate(std::getenv(pacing::RATE_VARIABLE), &rate))
+        std::fprintf(stderr, "hovetra: %s is frames per second from 0 to %g; showing %g.\n",
+                     pacing::RATE_VARIABLE, pacing::RATE_MAX, rate);
+    FramePeriodNs = pacing::period_ns(rate);
 }
 
 void start_terminal() {
     if (!isatty(OUTPUT)) {
         std::fputs("hovetra needs a terminal to draw in, and its standard output is not one.\n", stderr);
+        std::exit(1);
+    }
+    // The locale is not looked at (a C locale inside a UTF-8 terminal still shows the picture), but a
+    // terminal that says it cannot move the cursor or show colours would get pages of escape codes.
+    const char *term = std::getenv("TERM");
+    if (!term || term[0] == 0 || std::strcmp(term, "dumb") == 0) {
+        std::fprintf(stderr, "hovetra needs a terminal with cursor movement and colours, and TERM is %s.\n",
+                     term && term[0] ? "dumb" : "not set");
         std::exit(1);
     }
     Started = true;
@@ -233,6 +347,8 @@ void start_terminal() {
     RawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN); // Ctrl-C and Ctrl-Z stay signals
     RawModes.c_cc[VMIN] = 0;                                            // reads never wait
     RawModes.c_cc[VTIME] = 0;
+    Querying = InputFd >= 0 && input_is_output_terminal();
+    read_frame_rate();
     int columns, rows;
     terminal_size(&columns, &rows);
     CurrentLayout = layout_for_terminal(columns, rows);
@@ -246,6 +362,7 @@ void start_terminal() {
     install(SIGTSTP, on_suspend, true);
     install(SIGCONT, on_continue, false);
     install(SIGWINCH, on_resize, false);
+    install_crash_handlers();
     std::atexit(at_exit);
     enter_terminal();
 }
@@ -271,19 +388,31 @@ void show(const uint8_t *chars, const uint16_t *attrs) {
         n += TitleLength;
         TitleSent = true;
     }
-    if (n > 0) write_all(FrameBytes, n);
+    if (n == 0) return;
+    if (Querying) {
+        n = append(FrameBytes, n, STATUS_QUERY);
+        AwaitingReply = 1;
+        QuerySentNs = monotonic_ns();
+    }
+    if (!write_all(FrameBytes, n)) terminal_gone();
 }
 
 uint32_t clock_ms() {
     return static_cast<uint32_t>(monotonic_ms() - ClockOrigin);
 }
 
-// Reads what the keyboard sent and decodes all complete keys into the queue.
+// Reads what the keyboard sent and decodes all complete keys into the queue; an answer to our status
+// query is taken out of the stream.
 void pump_keys() {
     if (InputFd < 0) return;
-    ssize_t n = read(InputFd, InputBytes + InputCount, sizeof InputBytes - static_cast<size_t>(InputCount));
-    if (n > 0) InputCount += static_cast<int>(n);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) InputFd = -1; // the terminal is gone
+    pollfd in = {InputFd, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) {
+        if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone(); // reads would give 0 forever
+        ssize_t n =
+            read(InputFd, InputBytes + InputCount, sizeof InputBytes - static_cast<size_t>(InputCount));
+        if (n > 0) InputCount += static_cast<int>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) terminal_gone();
+    }
     while (InputCount > 0) {
         bool waited = InputWaiting && clock_ms() - InputWaitSince >= ESCAPE_WAIT_MS;
         bool full = InputCount == static_cast<int>(sizeof InputBytes);
@@ -295,6 +424,11 @@ void pump_keys() {
             return;
         }
         InputWaiting = false;
+        if (code_count == 1 && codes[0] == TERMINAL_REPLY) {
+            AwaitingReply = 0;
+            RepliesSeen = true;
+            code_count = 0;
+        }
         for (int k = 0; k < code_count && KeyCount < KEY_QUEUE_SIZE; ++k) Keys[KeyCount++] = codes[k];
         InputCount -= used;
         std::memmove(InputBytes, InputBytes + used, static_cast<size_t>(InputCount));
@@ -318,6 +452,39 @@ void wait_for_keys() {
     }
     pollfd in = {InputFd, POLLIN, 0};
     poll(&in, 1, timeout);
+}
+
+// Sleeps for up to ns nanoseconds, or until the keyboard's terminal sends something or a signal comes.
+void wait_for_input(int64_t ns) {
+    timespec wait = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    if (InputFd < 0) {
+        nanosleep(&wait, nullptr);
+        return;
+    }
+    pollfd in = {InputFd, POLLIN, 0};
+    ppoll(&in, 1, &wait, nullptr);
+}
+
+// Waits until the next frame may go out: its period has come, and the terminal has answered the
+// query sent after the last frame, that is, has read it. Keys that come meanwhile are queued.
+void wait_for_turn() {
+    for (;;) {
+        int64_t now = monotonic_ns();
+        if (AwaitingReply && now - QuerySentNs >= REPLY_WAIT_NS) {
+            AwaitingReply = 0;
+            if (!RepliesSeen) Querying = false; // never answered one: this terminal does not
+        }
+        if (!AwaitingReply && now >= FrameDeadlineNs) return;
+        wait_for_input((AwaitingReply ? QuerySentNs + REPLY_WAIT_NS : FrameDeadlineNs) - now);
+        pump_keys();
+    }
+}
+
+// Shows a frame of the demo in its turn, and sets the time of the next.
+void present(const uint8_t *chars, const uint16_t *attrs) {
+    wait_for_turn();
+    show(chars, attrs);
+    FrameDeadlineNs = pacing::next_deadline(FrameDeadlineNs, monotonic_ns(), FramePeriodNs);
 }
 
 // Where a write of length cells from start lands in the 80 x 50 picture; returns the cell count.
@@ -366,9 +533,10 @@ bool SetConsoleWindowInfo(Handle console, bool absolute, const SmallRect *window
         SavedColumns = columns;
         SavedRows = rows;
     }
+    RequestedColumns = columns > want_columns ? columns : want_columns;
+    RequestedRows = rows > want_rows ? rows : want_rows;
     char bytes[32];
-    size_t n = append_resize(bytes, 0, columns > want_columns ? columns : want_columns,
-                             rows > want_rows ? rows : want_rows);
+    size_t n = append_resize(bytes, 0, RequestedColumns, RequestedRows);
     write_all(bytes, n);
     return true;
 }
@@ -402,7 +570,9 @@ bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t le
     return console == &ConsoleToken;
 }
 
-// The characters are held back until their attributes come, then the frame goes out.
+// The characters are held back until their attributes come, then the frame goes out in its turn:
+// after the terminal has read the last one, and a frame period after it (60 a second unless
+// HOVETRA_FPS says otherwise; 0 = back to back).
 bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
                                  uint32_t *written) {
     uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
@@ -410,7 +580,7 @@ bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t
     if (written) *written = n;
     if (console != &ConsoleToken) return false;
     FramesStarted = true;
-    show(PictureChars, PictureAttrs);
+    present(PictureChars, PictureAttrs);
     return true;
 }
 

@@ -34,8 +34,9 @@ TEST(KeyDecoder, EscapeAloneOnlyWhenNothingFollows) {
     } cases[] = {
         {"escape, more may come", "\x1b", true, 0, {}},
         {"escape, wait over", "\x1b", false, 1, {27}},
-        {"escape then escape", "\x1b\x1b", true, 1, {27}},
-        {"escape then arrow", "\x1b\x1b[A", true, 1, {27}},
+        {"escape then escape, more may come", "\x1b\x1b", true, 0, {}},
+        {"escape then escape, wait over", "\x1b\x1b", false, 1, {27}},
+        {"escape then escape then x", "\x1b\x1bx", true, 1, {27}},
         {"escape then Enter", "\x1b\r", true, 1, {27}},
         {"up arrow", "\x1b[A", true, 3, {224, 72}},
         {"down arrow", "\x1b[B", true, 3, {224, 80}},
@@ -111,4 +112,53 @@ TEST(KeyDecoder, StreamOfKeysWithTrailingEscape) {
     EXPECT_EQ(keys, (std::vector<int>{'a', 224, 80, 'b'}));
     ASSERT_EQ(input.substr(at), "\x1b") << "the last Escape waits";
     EXPECT_EQ(decode(input.substr(at), false).keys, std::vector<int>{27});
+}
+
+// rxvt-family terminals send Alt with a special key as Escape and the key's sequence: that is one key,
+// reported with the console's Alt codes, and not an Escape (which would end the demo).
+TEST(KeyDecoder, AltWithSpecialKeysIsOneKeyNotEscape) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool more;
+        int used;
+        std::vector<int> keys;
+    } cases[] = {
+        {"Alt+Up", "\x1b\x1b[A", true, 4, {0, 152}},
+        {"Alt+Down", "\x1b\x1b[B", true, 4, {0, 160}},
+        {"Alt+Left, application mode", "\x1b\x1bOD", true, 4, {0, 155}},
+        {"Alt+Delete", "\x1b\x1b[3~", true, 5, {0, 163}},
+        {"Alt+F1", "\x1b\x1bOP", true, 4, {0, 104}},
+        {"Alt+F5", "\x1b\x1b[15~", true, 6, {0, 108}},
+        {"Alt+F12", "\x1b\x1b[24~", true, 6, {224, 140}},
+        {"Alt+arrow cut short, more may come", "\x1b\x1b[", true, 0, {}},
+        {"Alt+arrow cut short, wait over: the first Escape is a key", "\x1b\x1b[", false, 1, {27}},
+        {"Escape, then a sequence that is no key", "\x1b\x1b[200~", true, 1, {27}},
+        {"Escape, then the terminal's answer", "\x1b\x1b[0n", true, 1, {27}},
+    };
+    for (const Case &c : cases) {
+        Decoded d = decode(c.bytes, c.more);
+        EXPECT_EQ(d.used, c.used) << c.name;
+        EXPECT_EQ(d.keys, c.keys) << c.name;
+    }
+}
+
+// The answer to a status query comes in with the keys; it is told apart from them.
+TEST(KeyDecoder, TerminalStatusAnswerIsNotAKey) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int used;
+        std::vector<int> keys;
+    } cases[] = {
+        {"ready", "\x1b[0n", 4, {TERMINAL_REPLY}},
+        {"not ready, still an answer", "\x1b[3n", 4, {TERMINAL_REPLY}},
+        {"other n report: no key", "\x1b[?10n", 6, {}},
+        {"answer then a key", "\x1b[0na", 4, {TERMINAL_REPLY}},
+    };
+    for (const Case &c : cases) {
+        Decoded d = decode(c.bytes, true);
+        EXPECT_EQ(d.used, c.used) << c.name;
+        EXPECT_EQ(d.keys, c.keys) << c.name;
+    }
 }
