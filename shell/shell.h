@@ -53,6 +53,8 @@ SceneChoice choose_greeting(float t);
 bool shows_picture_scroller(float t);
 // Window 15 switches from the striped torus to the lattice and logo after 166.09 s.
 bool shows_group_logo(float t);
+// What a window shows at t, for timing tables: "4 banner drum", "10 picture scroller", or just "7".
+void window_label(int32_t window, float t, char *label, int size);
 
 // The stored 55 x 127 picture: blue, green and red planes of 6992 floats (6985 values 0..255, 7 zeros).
 constexpr int SCROLL_PICTURE_COLUMNS = 55;

@@ -3,6 +3,8 @@
 #include "shell/shell.h"
 #include "textmode/textmode.h"
 
+#include <cstdio>
+
 namespace hovetra {
 
 float LastShownTime = 0.0f;
@@ -194,6 +196,42 @@ bool shows_picture_scroller(float t) {
 }
 bool shows_group_logo(float t) {
     return t > 166.09f;
+}
+
+namespace {
+const char *sub_scene_name(void (*scene)(float)) {
+    struct {
+        void (*scene)(float);
+        const char *name;
+    } names[] = {{scene_sphere_cloud, "sphere cloud"}, {scene_computer, "computer"},
+                 {scene_sphere_chain, "sphere chain"}, {scene_banner_drum, "banner drum"},
+                 {scene_greeting_1, "greeting 1"},     {scene_greeting_2, "greeting 2"},
+                 {scene_greeting_3, "greeting 3"},     {scene_greeting_4, "greeting 4"},
+                 {scene_greeting_5, "greeting 5"},     {scene_greeting_6, "greeting 6"},
+                 {scene_greeting_7, "greeting 7"},     {scene_greeting_8, "greeting 8"}};
+    for (auto &n : names)
+        if (n.scene == scene) return n.name;
+    return "?";
+}
+} // namespace
+
+void window_label(int32_t window, float t, char *label, int size) {
+    const char *part = "";
+    switch (window) {
+    case 4:
+        part = sub_scene_name(choose_window4_scene(t).scene);
+        break;
+    case 10:
+        part = shows_picture_scroller(t) ? "picture scroller" : "swirl + pulse cube";
+        break;
+    case 13:
+        part = sub_scene_name(choose_greeting(t).scene);
+        break;
+    case 15:
+        part = shows_group_logo(t) ? "lattice + logo" : "striped torus";
+        break;
+    }
+    std::snprintf(label, static_cast<size_t>(size), part[0] ? "%d %s" : "%d", static_cast<int>(window), part);
 }
 
 void run_timeline() {

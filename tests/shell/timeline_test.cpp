@@ -169,5 +169,32 @@ TEST(SubWindowChoice, ScrollerAndLogoSwitches) {
     EXPECT_TRUE(shows_group_logo(166.1f));
 }
 
+TEST(WindowLabel, NamesTheSubSceneOfTheSwitchingWindows) {
+    struct {
+        int32_t window;
+        float t;
+        const char *label;
+    } cases[] = {{1, 1.0f, "1"},
+                 {4, 20.0f, "4 banner drum"},
+                 {4, 24.0f, "4 sphere cloud"},
+                 {4, 31.0f, "4 sphere chain"},
+                 {4, 34.0f, "4 computer"},
+                 {10, 87.98f, "10 picture scroller"},
+                 {10, 80.0f, "10 swirl + pulse cube"},
+                 {13, 117.54f, "13 greeting 2"},
+                 {13, 128.0f, "13 greeting 8"},
+                 {15, 166.09f, "15 striped torus"},
+                 {15, 167.0f, "15 lattice + logo"},
+                 {20, 210.0f, "20"}};
+    for (auto c : cases) {
+        char label[64];
+        window_label(c.window, c.t, label, sizeof label);
+        EXPECT_STREQ(label, c.label) << c.window << " at " << c.t;
+    }
+    char small[5];
+    window_label(13, 128.0f, small, sizeof small); // cut to the buffer, still terminated
+    EXPECT_STREQ(small, "13 g");
+}
+
 } // namespace
 } // namespace hovetra

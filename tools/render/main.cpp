@@ -344,35 +344,10 @@ struct BenchRow {
 std::map<std::string, BenchRow> Bench;
 std::vector<std::string> BenchOrder;
 
-const char *scene_name(void (*scene)(float)) {
-    struct {
-        void (*scene)(float);
-        const char *name;
-    } names[] = {{scene_sphere_cloud, "sphere cloud"}, {scene_computer, "computer"},
-                 {scene_sphere_chain, "sphere chain"}, {scene_banner_drum, "banner drum"},
-                 {scene_greeting_1, "greeting 1"},     {scene_greeting_2, "greeting 2"},
-                 {scene_greeting_3, "greeting 3"},     {scene_greeting_4, "greeting 4"},
-                 {scene_greeting_5, "greeting 5"},     {scene_greeting_6, "greeting 6"},
-                 {scene_greeting_7, "greeting 7"},     {scene_greeting_8, "greeting 8"}};
-    for (auto &n : names)
-        if (n.scene == scene) return n.name;
-    return "?";
-}
-
 std::string window_label(int window, float t) {
-    std::string label = std::to_string(window);
-    switch (window) {
-    case 4:
-        return label + " " + scene_name(choose_window4_scene(t).scene);
-    case 10:
-        return label + (shows_picture_scroller(t) ? " picture scroller" : " swirl + pulse cube");
-    case 13:
-        return label + " " + scene_name(choose_greeting(t).scene);
-    case 15:
-        return label + (shows_group_logo(t) ? " lattice + logo" : " striped torus");
-    default:
-        return label;
-    }
+    char label[64];
+    hovetra::window_label(window, t, label, sizeof label);
+    return label;
 }
 
 bool writing(float t) { // the frame past --to is computed but leaves no file
