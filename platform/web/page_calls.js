@@ -1,0 +1,45 @@
+// The page's side of the browser backend: each call hands over to the page object given to the module
+// as Module.page (platform/web/page/page.js), so this glue holds no state of its own.
+mergeInto(LibraryManager.library, {
+  web_draw_pixels: function (rgba, width, height) {
+    Module.page.drawPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  web_set_title: function (title) {
+    Module.page.setTitle(UTF8ToString(title));
+  },
+  web_clock_ms: function () {
+    return Module.page.clockMs() >>> 0;
+  },
+  web_message_box: function (text, caption) {
+    Module.page.messageBox(UTF8ToString(text), UTF8ToString(caption));
+  },
+  web_audio_start: function (samples, frames, channels, rate) {
+    const first = samples >> 1;
+    const view = HEAP16.subarray(first, first + frames * channels);
+    return Module.page.audioStart(view, frames, channels, rate) ? 1 : 0;
+  },
+  web_audio_heard_seconds: function () {
+    return Module.page.audioHeardSeconds();
+  },
+  web_audio_stop: function () {
+    Module.page.audioStop();
+  },
+  web_frame_shown: function (t, frame) {
+    Module.page.frameShown(t, frame);
+  },
+  web_wait_frame: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      requestAnimationFrame(function () {
+        wakeUp();
+      });
+    });
+  },
+  web_yield: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      setTimeout(wakeUp, 0);
+    });
+  },
+  web_suspend: function () {
+    return Asyncify.handleSleep(function () {});
+  },
+});

@@ -1,0 +1,189 @@
+// The page's ways of running the demo (live, one frame at a time, timed), its start screen and the
+// timing table. The test and timing runs read the shell's SceneTime and CurrentWindow, as the render
+// tool does.
+#include "platform/picture/picture.h"
+#include "platform/web/page_calls.h"
+#include "platform/web/page_modes.h"
+#include "platform/web/web.h"
+#include "shell/shell.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::web {
+namespace {
+
+enum class Run { LIVE, STOP_AT, BENCH };
+Run Mode = Run::LIVE;
+bool Silent = false;
+float StopAt = 0.0f;  // STOP_AT: the first frame whose t reaches this is shown, then the run stops
+float BenchTo = 0.0f; // BENCH: frames after this t are not timed and the timeline is ended
+
+constexpr double VIRTUAL_FPS = 30.0;
+constexpr double YIELD_EVERY_MS = 50.0; // a virtual run gives the page its turn this often
+int Frame = 0;                          // frames presented on the virtual clock
+uint32_t VirtualMs = 0;
+bool PastEnd = false; // the clock has jumped past the last window
+double LastYieldMs = 0.0;
+
+constexpr int WIDTH = picture::COLUMNS * picture::GLYPH_WIDTH;
+constexpr int HEIGHT = picture::ROWS * 8;
+uint8_t Pixels[WIDTH * HEIGHT * 4]; // R, G, B, A
+
+constexpr int BENCH_ROWS = 48;
+constexpr int BENCH_FRAMES = 8192; // more than the 6378 frames of the whole demo at 30 fps
+char BenchLabels[BENCH_ROWS][48];  // window and sub-scene, in the order first seen
+int BenchRowCount = 0;
+float BenchMs[BENCH_FRAMES]; // compute time of each timed frame, ms
+uint8_t BenchRowOf[BENCH_FRAMES];
+int BenchFrames = 0;
+double FrameStartMs = 0.0; // page clock when the previous frame was handed over
+char BenchTable[(BENCH_ROWS + 1) * 128];
+
+void advance_virtual_clock() {
+    ++Frame;
+    // Past the last timed frame the clock jumps beyond the last window, so the timeline ends after one more.
+    double next = PastEnd ? 1e6 : std::round(Frame * 1000.0 / VIRTUAL_FPS);
+    VirtualMs = static_cast<uint32_t>(next);
+    if (emscripten_get_now() - LastYieldMs >= YIELD_EVERY_MS) {
+        web_yield();
+        LastYieldMs = emscripten_get_now();
+    }
+}
+
+int bench_row(const char *label) {
+    for (int r = 0; r < BenchRowCount; ++r)
+        if (std::strcmp(BenchLabels[r], label) == 0) return r;
+    if (BenchRowCount == BENCH_ROWS) return -1;
+    std::snprintf(BenchLabels[BenchRowCount], sizeof BenchLabels[0], "%s", label);
+    return BenchRowCount++;
+}
+
+void record_bench_frame() {
+    double ms = emscripten_get_now() - FrameStartMs;
+    float t = hovetra::SceneTime;
+    if (t > BenchTo) PastEnd = true;
+    if (PastEnd || BenchFrames == BENCH_FRAMES) return;
+    char label[48];
+    hovetra::window_label(hovetra::CurrentWindow, t, label, sizeof label);
+    int row = bench_row(label);
+    if (row < 0) return;
+    BenchMs[BenchFrames] = static_cast<float>(ms);
+    BenchRowOf[BenchFrames] = static_cast<uint8_t>(row);
+    ++BenchFrames;
+}
+
+float Sorted[BENCH_FRAMES];
+
+// Median, min and max of one row's frames.
+int row_figures(int row, float *median, float *low, float *high) {
+    int n = 0;
+    for (int i = 0; i < BenchFrames; ++i)
+        if (BenchRowOf[i] == row) Sorted[n++] = BenchMs[i];
+    std::sort(Sorted, Sorted + n);
+    *median = n % 2 ? Sorted[n / 2] : (Sorted[n / 2 - 1] + Sorted[n / 2]) / 2;
+    *low = Sorted[0];
+    *high = Sorted[n - 1];
+    return n;
+}
+
+// Text placed on the start screen's grid, centred on its row.
+void put_centred(uint8_t *chars, uint16_t *attrs, int row, const char *text, uint16_t colour) {
+    int length = static_cast<int>(std::strlen(text));
+    int x = (picture::COLUMNS - length) / 2;
+    for (int i = 0; i < length; ++i) {
+        chars[row * picture::COLUMNS + x + i] = static_cast<uint8_t>(text[i]);
+        attrs[row * picture::COLUMNS + x + i] = colour;
+    }
+}
+
+} // namespace
+
+bool on_virtual_clock() {
+    return Mode != Run::LIVE;
+}
+uint32_t virtual_ms() {
+    return VirtualMs;
+}
+bool silenced() {
+    return Silent;
+}
+
+void draw_to_canvas(const uint8_t *chars, const uint16_t *attrs) {
+    picture::draw_cells(chars, attrs, picture::FONT_8X8, 1, 4, Pixels, WIDTH * 4);
+    web_draw_pixels(Pixels, WIDTH, HEIGHT);
+}
+
+void present_cells(const uint8_t *chars, const uint16_t *attrs) {
+    switch (Mode) {
+    case Run::LIVE:
+        draw_to_canvas(chars, attrs);
+        web_wait_frame();
+        return;
+    case Run::STOP_AT:
+        if (hovetra::SceneTime >= StopAt) {
+            draw_to_canvas(chars, attrs);
+            web_frame_shown(hovetra::SceneTime, Frame);
+            web_suspend();
+        }
+        advance_virtual_clock();
+        return;
+    case Run::BENCH:
+        record_bench_frame();
+        advance_virtual_clock();
+        FrameStartMs = emscripten_get_now();
+        return;
+    }
+}
+
+} // namespace platform::web
+
+using namespace platform::web;
+namespace picture = platform::picture;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_stop_at(float seconds) {
+    Mode = Run::STOP_AT;
+    StopAt = seconds;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_bench_until(float seconds) {
+    Mode = Run::BENCH;
+    BenchTo = seconds;
+    FrameStartMs = emscripten_get_now();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_silence() {
+    Silent = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_show_start_screen(int starting) {
+    static uint8_t chars[picture::COLUMNS * picture::ROWS];
+    static uint16_t attrs[picture::COLUMNS * picture::ROWS];
+    std::memset(chars, ' ', sizeof chars);
+    std::fill(attrs, attrs + picture::COLUMNS * picture::ROWS, uint16_t{0x07});
+    put_centred(chars, attrs, 20, "h o v e t r a", 0x0F);
+    put_centred(chars, attrs, 22, "a text-mode demo", 0x07);
+    put_centred(chars, attrs, 27, starting ? "starting ..." : "press a key or click to start", 0x0E);
+    put_centred(chars, attrs, 44, "Escape stops the demo and comes back here", 0x08);
+    draw_to_canvas(chars, attrs);
+}
+
+EMSCRIPTEN_KEEPALIVE const char *web_bench_table() {
+    int at = std::snprintf(BenchTable, sizeof BenchTable, "%-24s %7s %10s %10s %10s\n", "window", "frames",
+                           "median_ms", "min_ms", "max_ms");
+    for (int row = 0; row < BenchRowCount && at < static_cast<int>(sizeof BenchTable); ++row) {
+        float median, low, high;
+        int n = row_figures(row, &median, &low, &high);
+        at += std::snprintf(BenchTable + at, sizeof BenchTable - static_cast<size_t>(at),
+                            "%-24s %7d %10.3f %10.3f %10.3f\n", BenchLabels[row], n, median, low, high);
+    }
+    return BenchTable;
+}
+
+} // extern "C"

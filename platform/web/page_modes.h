@@ -1,0 +1,17 @@
+// How the page runs the demo: live on the real clock, or on a 30 fps virtual clock to show one frame or
+// to time every frame. The backend asks these at each clock reading and each presented frame.
+#pragma once
+#include <cstdint>
+
+namespace platform::web {
+
+bool on_virtual_clock(); // a test or timing run: no sound, the clock below instead of the page's
+uint32_t virtual_ms();   // the virtual clock: frame n at round(n * 1000 / 30) ms
+bool silenced();         // every spectrum bin 0 and no sound
+// Shows a finished frame as the mode wants it: drawn and waited on in the live run; counted, timed or
+// shown once on the virtual clock.
+void present_cells(const uint8_t *chars, const uint16_t *attrs);
+// Draws 80 x 50 cells into the canvas with the 8x8 font and console colours, one font pixel per pixel.
+void draw_to_canvas(const uint8_t *chars, const uint16_t *attrs);
+
+} // namespace platform::web
