@@ -15,6 +15,8 @@ void web_frame_shown(float t, int frame); // the frame asked for by web_stop_at 
 
 // Waits that give the browser its turn; the demo's stack is kept (Asyncify) and resumed after.
 void web_wait_frame(); // until the next animation frame
-void web_yield();      // until the browser has run its pending work
-void web_suspend();    // never resumes: the page keeps the last picture
+// Until the user starts the demo; the page meanwhile copies the sound (if any) into a Web Audio buffer.
+void web_wait_for_start(const int16_t *samples, int frames, int channels, int rate);
+void web_yield();   // until the browser has run its pending work
+void web_suspend(); // never resumes: the page keeps the last picture
 }

@@ -34,6 +34,15 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
+  web_wait_for_start: function (samples, frames, channels, rate) {
+    const first = samples >> 1;
+    const view = samples ? HEAP16.subarray(first, first + frames * channels) : null;
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.page.waitForStart(view, frames, channels, rate, function () {
+        wakeUp();
+      });
+    });
+  },
   web_yield: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       setTimeout(wakeUp, 0);

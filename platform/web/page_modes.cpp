@@ -41,7 +41,7 @@ int BenchRowCount = 0;
 float BenchMs[BENCH_FRAMES]; // compute time of each timed frame, ms
 uint8_t BenchRowOf[BENCH_FRAMES];
 int BenchFrames = 0;
-double FrameStartMs = 0.0; // page clock when the previous frame was handed over
+double FrameStartMs = 0.0; // page clock when the music started or the previous frame was handed over
 char BenchTable[(BENCH_ROWS + 1) * 128];
 
 void advance_virtual_clock() {
@@ -91,7 +91,7 @@ int row_figures(int row, float *median, float *low, float *high) {
     return n;
 }
 
-// Text placed on the start screen's grid, centred on its row.
+// Text placed on a grid, centred on its row.
 void put_centred(uint8_t *chars, uint16_t *attrs, int row, const char *text, uint16_t colour) {
     int length = static_cast<int>(std::strlen(text));
     int x = (picture::COLUMNS - length) / 2;
@@ -99,6 +99,19 @@ void put_centred(uint8_t *chars, uint16_t *attrs, int row, const char *text, uin
         chars[row * picture::COLUMNS + x + i] = static_cast<uint8_t>(text[i]);
         attrs[row * picture::COLUMNS + x + i] = colour;
     }
+}
+
+// The start screen, in its own grid so that the demo's cells are left alone.
+void draw_start_screen(bool loading) {
+    static uint8_t chars[picture::COLUMNS * picture::ROWS];
+    static uint16_t attrs[picture::COLUMNS * picture::ROWS];
+    std::memset(chars, ' ', sizeof chars);
+    std::fill(attrs, attrs + picture::COLUMNS * picture::ROWS, uint16_t{0x07});
+    put_centred(chars, attrs, 20, "h o v e t r a", 0x0F);
+    put_centred(chars, attrs, 22, "a text-mode demo", 0x07);
+    put_centred(chars, attrs, 27, loading ? "loading ..." : "press a key or click to start", 0x0E);
+    put_centred(chars, attrs, 44, "Escape stops the demo and comes back here", 0x08);
+    draw_to_canvas(chars, attrs);
 }
 
 } // namespace
@@ -111,6 +124,16 @@ uint32_t virtual_ms() {
 }
 bool silenced() {
     return Silent;
+}
+
+void wait_for_start(const int16_t *samples, int frames, int channels, int rate) {
+    if (Mode != Run::LIVE) return;
+    draw_start_screen(false);
+    web_wait_for_start(samples, frames, channels, rate);
+}
+
+void music_started() {
+    FrameStartMs = emscripten_get_now();
 }
 
 void draw_to_canvas(const uint8_t *chars, const uint16_t *attrs) {
@@ -155,23 +178,14 @@ EMSCRIPTEN_KEEPALIVE void web_stop_at(float seconds) {
 EMSCRIPTEN_KEEPALIVE void web_bench_until(float seconds) {
     Mode = Run::BENCH;
     BenchTo = seconds;
-    FrameStartMs = emscripten_get_now();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_silence() {
     Silent = true;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_show_start_screen(int starting) {
-    static uint8_t chars[picture::COLUMNS * picture::ROWS];
-    static uint16_t attrs[picture::COLUMNS * picture::ROWS];
-    std::memset(chars, ' ', sizeof chars);
-    std::fill(attrs, attrs + picture::COLUMNS * picture::ROWS, uint16_t{0x07});
-    put_centred(chars, attrs, 20, "h o v e t r a", 0x0F);
-    put_centred(chars, attrs, 22, "a text-mode demo", 0x07);
-    put_centred(chars, attrs, 27, starting ? "starting ..." : "press a key or click to start", 0x0E);
-    put_centred(chars, attrs, 44, "Escape stops the demo and comes back here", 0x08);
-    draw_to_canvas(chars, attrs);
+EMSCRIPTEN_KEEPALIVE void web_show_loading_screen() {
+    draw_start_screen(true);
 }
 
 EMSCRIPTEN_KEEPALIVE const char *web_bench_table() {

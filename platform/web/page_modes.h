@@ -11,6 +11,11 @@ bool silenced();         // every spectrum bin 0 and no sound
 // Shows a finished frame as the mode wants it: drawn and waited on in the live run; counted, timed or
 // shown once on the virtual clock.
 void present_cells(const uint8_t *chars, const uint16_t *attrs);
+// Live runs: the start screen until the user starts the demo with a key or click, which lets the page
+// play sound; the page meanwhile readies the sound (null when none opened). Other runs go straight on.
+void wait_for_start(const int16_t *samples, int frames, int channels, int rate);
+// The music has just started: the timeline's first frame begins, and with it the first timed frame.
+void music_started();
 // Draws 80 x 50 cells into the canvas with the 8x8 font and console colours, one font pixel per pixel.
 void draw_to_canvas(const uint8_t *chars, const uint16_t *attrs);
 

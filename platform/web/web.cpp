@@ -134,7 +134,14 @@ bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
     return true;
 }
 int FSOUND_Stream_Play(int, Stream *stream) {
-    return audio::play_stream(stream, &PageAudio, timeGetTime()) ? 1 : -1;
+    if (stream)
+        web::wait_for_start(stream->sound.samples.data(), static_cast<int>(stream->sound.frames),
+                            stream->sound.channels, stream->sound.rate);
+    else
+        web::wait_for_start(nullptr, 0, 0, 0);
+    int played = audio::play_stream(stream, &PageAudio, timeGetTime()) ? 1 : -1;
+    web::music_started();
+    return played;
 }
 float *FSOUND_DSP_GetSpectrum() {
     return web::silenced() ? Silence : audio::current_spectrum(timeGetTime());

@@ -14,9 +14,8 @@ void web_bench_until(float seconds);
 void web_silence();
 // A key from the page, for _kbhit and _getch; 27 is Escape.
 void web_push_key(int key);
-// Draws the start screen into the canvas, inviting a start or (starting != 0) saying the demo is on its
-// way; the demo's own grids are left untouched.
-void web_show_start_screen(int starting);
+// Draws the start screen saying that the demo is loading (its tables and music come before the start).
+void web_show_loading_screen();
 // Per window and sub-scene: frames, median, min and max compute time in ms, as one text table.
 const char *web_bench_table();
 }

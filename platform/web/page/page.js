@@ -1,5 +1,6 @@
-// The demo's page: start screen, each run in a fresh module instance, the canvas, keys, the music through
-// Web Audio, and the query's test and timing runs (?t=SECONDS, ?silent, ?bench or ?bench=SECONDS).
+// The demo's page: each run in a fresh module instance behind a loading and a start screen, the canvas,
+// keys, the music through Web Audio, and the query's test and timing runs (?t=SECONDS, ?silent, ?bench
+// or ?bench=SECONDS).
 'use strict';
 
 (function () {
@@ -13,7 +14,8 @@
   const stopAt = query.has('t') ? Number(query.get('t')) : null;
   const bench = query.has('bench');
   const benchTo = bench && query.get('bench') ? Number(query.get('bench')) : 212.6;
-  const silent = query.has('silent') || stopAt !== null || bench; // virtual-clock runs play no sound
+  const silent = query.has('silent'); // every spectrum bin 0 and no sound
+  const noSound = silent || stopAt !== null || bench; // the virtual-clock runs play none either
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -24,6 +26,7 @@
   let music = null; // the soundtrack's bytes, or null when the page has none
   let demo = null; // the module instance of the next or current run
   let state = 'loading';
+  let resumeDemo = null; // carries the waiting demo on from its start screen
 
   // What the tests read.
   const page = {
@@ -69,6 +72,7 @@
 
   const audio = {
     context: null,
+    buffer: null, // the music, ready before the start
     source: null,
     startAt: 0, // context time when the sound's first frame was due
     originMs: 0, // page clock when it was started: the clock while it plays counts from here
@@ -96,19 +100,27 @@
     return audio.context.state === 'running';
   }
 
-  function audioStart(samples, frames, channels, rate) {
-    const context = audio.context;
-    if (silent || !context || context.state !== 'running') return false;
-    let buffer;
+  // The decoded sound as a Web Audio buffer, made while the start screen waits (no context needed).
+  function prepareSound(samples, frames, channels, rate) {
+    audio.buffer = null;
+    if (noSound || !samples || typeof AudioBuffer === 'undefined') return;
     try {
-      buffer = context.createBuffer(channels, frames, rate);
+      audio.buffer = new AudioBuffer({ numberOfChannels: channels, length: frames, sampleRate: rate });
     } catch (error) {
-      return false;
+      return; // a format this browser cannot hold: the demo runs silent
     }
     for (let c = 0; c < channels; ++c) {
-      const out = buffer.getChannelData(c);
+      const out = audio.buffer.getChannelData(c);
       for (let i = 0, j = c; i < frames; ++i, j += channels) out[i] = samples[j] / 32768;
     }
+  }
+
+  function audioStart(samples, frames, channels, rate) {
+    const context = audio.context;
+    if (noSound || !context || context.state !== 'running') return false;
+    const buffer = audio.buffer;
+    if (!buffer || buffer.length !== frames || buffer.numberOfChannels !== channels || buffer.sampleRate !== rate)
+      return false;
     const source = context.createBufferSource();
     source.buffer = buffer;
     source.connect(context.destination);
@@ -159,6 +171,11 @@
     audioStart,
     audioHeardSeconds,
     audioStop,
+    waitForStart: (samples, frames, channels, rate, resume) => {
+      prepareSound(samples, frames, channels, rate);
+      resumeDemo = resume;
+      setState('start');
+    },
     frameShown: (t, frame) => {
       page.shown = { t, frame };
       setState('shown');
@@ -178,14 +195,10 @@
     });
   }
 
-  function nextFrame() {
-    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  }
-
-  // One run of the demo's entry routine. Escape ends it through exit(0), which the module reports as
-  // an ExitStatus; the page then stops the sound, as the end of a process would.
+  // One run of the demo's entry routine; the error that stopped it, or null. Escape ends it through
+  // exit(0), which the module reports as an ExitStatus; the page then stops the sound, as the end of a
+  // process would.
   async function runDemo() {
-    setState('running');
     if (music) demo.FS.writeFile('/' + MUSIC_FILE, music);
     let failure = null;
     try {
@@ -198,40 +211,48 @@
       console.error('the demo stopped:', failure);
       showNote('The demo stopped: ' + failure);
     }
+    return failure;
   }
 
-  async function showStartScreen() {
-    demo = await newInstance();
-    document.title = 'hovetra';
-    demo._web_show_start_screen(0);
-    setState('start');
+  // Live runs, each in a fresh instance: the entry routine builds its tables and decodes the music
+  // behind the loading screen, then waits on the start screen (waitForStart) for a key or click.
+  async function runLive() {
+    for (;;) {
+      demo = await newInstance();
+      setState('loading');
+      demo._web_show_loading_screen();
+      if (silent) demo._web_silence();
+      showNote('');
+      if (await runDemo()) return;
+    }
   }
 
+  // The user's gesture, which lets the page start the sound: then the demo goes on.
   async function start() {
     if (state !== 'start') return;
     setState('starting');
-    if (!silent) openAudioContext(); // inside the gesture
-    showNote('');
-    demo._web_show_start_screen(1);
-    await nextFrame(); // the page shows "starting" before the module builds its tables
-    if (silent) {
-      demo._web_silence();
-    } else if (!(await audioRunning())) {
-      showNote('Sound could not start in this browser: the demo runs silent, on the page clock.');
+    if (!noSound) {
+      openAudioContext(); // inside the gesture
+      if (!(await audioRunning()))
+        showNote('Sound could not start in this browser: the demo runs silent, on the page clock.');
     }
-    await runDemo();
-    await showStartScreen();
+    const resume = resumeDemo;
+    resumeDemo = null;
+    setState('running');
+    resume();
   }
 
   async function runTestFrame() {
     demo._web_stop_at(stopAt);
-    if (query.has('silent')) demo._web_silence();
+    if (silent) demo._web_silence();
+    setState('running');
     await runDemo();
     if (state !== 'shown') setState('ended'); // the demo ended before that time
   }
 
   async function runBench() {
     demo._web_bench_until(benchTo);
+    setState('running');
     await runDemo();
     page.benchTable = demo.UTF8ToString(demo._web_bench_table());
     console.log(page.benchTable);
@@ -245,6 +266,12 @@
   }
 
   window.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.altKey) {
+      // The demo's start-up title offers Alt + Enter for the full screen: here it is the page's.
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      else document.documentElement.requestFullscreen().catch(() => {});
+      return;
+    }
     if (state === 'start') {
       const modifierOnly = ['Shift', 'Control', 'Alt', 'Meta'].includes(event.key);
       if (event.key !== 'Escape' && !modifierOnly && !event.ctrlKey && !event.metaKey && !event.altKey) start();
@@ -279,7 +306,7 @@
       demo = await newInstance();
       await runBench();
     } else {
-      await showStartScreen();
+      await runLive();
     }
   }
 

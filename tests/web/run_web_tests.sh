@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The demo's page in headless Chromium (Debian's chromium, driven by puppeteer-core from npm): builds
+# build-web/ and the reference PNGs of hovetra-render, then runs tests/web/browser_test.mjs.
+# Skipped with the reason when Chromium or npm is missing; Chromium that cannot start skips each test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+
+skip() {
+  echo "SKIPPED: $*"
+  echo "web: 0 passed, 0 failed, 1 skipped"
+  exit 0
+}
+
+./build-web.sh
+scripts/install-deps.sh webtest
+command -v chromium >/dev/null || skip "browser tests: chromium is not installed"
+command -v npm >/dev/null || skip "browser tests: npm is not installed"
+
+# The frames the page must match, drawn by the offline renderer with the same 8x8 font.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOVETRA_TESTS=OFF -DHOVETRA_BENCH=OFF >/dev/null
+fi
+cmake --build build -j "$(nproc)" --target hovetra-render
+ref=build-web-ref
+rm -rf "$ref"
+mkdir -p "$ref"
+build/tools/render/hovetra-render --silent --png-at 40,120 --png "$ref" --to 121
+
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+log=$(mktemp)
+status=0
+HOVETRA_WEB_DIR="$root/build-web" HOVETRA_REF_DIR="$root/$ref" CHROMIUM=$(command -v chromium) \
+  node --test --test-reporter=spec tests/web/browser_test.mjs 2>&1 | tee "$log" || status=$?
+count() { grep -E "^ℹ $1 [0-9]+" "$log" | grep -oE '[0-9]+$' || echo 0; }
+grep -E '^﹣ .*# (SKIP|Chromium)' "$log" | head -n 1 | sed 's/^/SKIPPED: /' || true
+echo "web: $(count pass) passed, $(count fail) failed, $(count skipped) skipped"
+rm -f "$log"
+exit $status
