@@ -36,5 +36,19 @@ tools/fuzz/run.sh 20
 # The Windows build under Wine.
 tests/wine/run_wine_tests.sh
 
-# Both ctest runs together, in the plain form CI reads.
+# The browser build in headless Chromium; its counts join the totals, and a failure fails the run at the end.
+web_log=$(mktemp)
+web_status=0
+tests/web/run_web_tests.sh 2>&1 | tee "$web_log" || web_status=$?
+web_line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed' "$web_log" | tail -n 1 || true)
+rm -f "$web_log"
+if [ -n "$web_line" ]; then
+  passed=$((passed + $(sed -E 's/^web: ([0-9]+) passed.*/\1/' <<<"$web_line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$web_line")))
+elif [ "$web_status" -ne 0 ]; then
+  failed=$((failed + 1)) # the stage broke before its tests ran
+fi
+
+# Both ctest runs and the browser tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
+[ "$web_status" -eq 0 ]

@@ -2,6 +2,7 @@
 # The demo's page in headless Chromium (Debian's chromium, driven by puppeteer-core from npm): builds
 # build-web/ and the reference PNGs of hovetra-render, then runs tests/web/browser_test.mjs.
 # Skipped with the reason when Chromium or npm is missing; Chromium that cannot start skips each test.
+# HOVETRA_TEST_CHROMIUM names another Chromium binary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -30,10 +31,11 @@ build/tools/render/hovetra-render --silent --png-at 40,120 --png "$ref" --to 121
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 log=$(mktemp)
 status=0
-HOVETRA_WEB_DIR="$root/build-web" HOVETRA_REF_DIR="$root/$ref" CHROMIUM=$(command -v chromium) \
+HOVETRA_WEB_DIR="$root/build-web" HOVETRA_REF_DIR="$root/$ref" CHROMIUM=${HOVETRA_TEST_CHROMIUM:-$(command -v chromium)} \
   node --test --test-reporter=spec tests/web/browser_test.mjs 2>&1 | tee "$log" || status=$?
 count() { grep -E "^ℹ $1 [0-9]+" "$log" | grep -oE '[0-9]+$' || echo 0; }
-grep -E '^﹣ .*# (SKIP|Chromium)' "$log" | head -n 1 | sed 's/^/SKIPPED: /' || true
+reason=$(grep -m 1 -oE '# Chromium cannot start: .*' "$log" || true)
+[ -z "$reason" ] || echo "SKIPPED: browser tests: ${reason#\# }"
 echo "web: $(count pass) passed, $(count fail) failed, $(count skipped) skipped"
 rm -f "$log"
 exit $status
