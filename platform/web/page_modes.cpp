@@ -20,8 +20,8 @@ namespace {
 enum class Run { LIVE, STOP_AT, BENCH };
 Run Mode = Run::LIVE;
 bool Silent = false;
-float StopAt = 0.0f;  // STOP_AT: the first frame whose t reaches this is shown, then the run stops
-float BenchTo = 0.0f; // BENCH: frames after this t are not timed and the timeline is ended
+double StopAt = 0.0;  // STOP_AT: the first frame whose t reaches this is shown, then the run stops
+double BenchTo = 0.0; // BENCH: frames after this t are not timed and the timeline is ended
 
 constexpr double VIRTUAL_FPS = 30.0;
 constexpr double YIELD_EVERY_MS = 50.0; // a virtual run gives the page its turn this often
@@ -66,7 +66,7 @@ int bench_row(const char *label) {
 void record_bench_frame() {
     double ms = emscripten_get_now() - FrameStartMs;
     float t = hovetra::SceneTime;
-    if (t > BenchTo) PastEnd = true;
+    if (static_cast<double>(t) > BenchTo) PastEnd = true; // t widened, as the render tool compares
     if (PastEnd || BenchFrames == BENCH_FRAMES) return;
     char label[48];
     hovetra::window_label(hovetra::CurrentWindow, t, label, sizeof label);
@@ -148,7 +148,7 @@ void present_cells(const uint8_t *chars, const uint16_t *attrs) {
         web_wait_frame();
         return;
     case Run::STOP_AT:
-        if (hovetra::SceneTime >= StopAt) {
+        if (static_cast<double>(hovetra::SceneTime) >= StopAt) {
             draw_to_canvas(chars, attrs);
             web_frame_shown(hovetra::SceneTime, Frame);
             web_suspend();
@@ -170,12 +170,12 @@ namespace picture = platform::picture;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void web_stop_at(float seconds) {
+EMSCRIPTEN_KEEPALIVE void web_stop_at(double seconds) {
     Mode = Run::STOP_AT;
     StopAt = seconds;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_bench_until(float seconds) {
+EMSCRIPTEN_KEEPALIVE void web_bench_until(double seconds) {
     Mode = Run::BENCH;
     BenchTo = seconds;
 }

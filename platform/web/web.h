@@ -6,10 +6,10 @@
 extern "C" {
 // Before the demo starts: render the first frame at or after `seconds` on a 30 fps virtual clock, show
 // it and stop there (the timeline runs from 0 as the offline renderer runs it).
-void web_stop_at(float seconds);
+void web_stop_at(double seconds);
 // Before the demo starts: time every frame on the 30 fps virtual clock up to `seconds` (or the end) for
 // the table of web_bench_table; nothing is drawn.
-void web_bench_until(float seconds);
+void web_bench_until(double seconds);
 // Before the demo starts: every spectrum bin reads 0 and no sound is played.
 void web_silence();
 // A key from the page, for _kbhit and _getch; 27 is Escape.

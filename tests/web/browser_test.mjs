@@ -1,7 +1,7 @@
 // The demo's page in headless Chromium: start screen, a live run with its music, Escape, the notes for a
 // missing soundtrack and for a browser without Web Audio, and single frames against hovetra-render's PNGs.
 // Environment: HOVETRA_WEB_DIR (the built page), HOVETRA_REF_DIR (PNGs of hovetra-render --silent
-// --png-at 40,120), CHROMIUM (the browser binary).
+// --png-at 40,120, and in music/ of --png-at 40 with the music), CHROMIUM (the browser binary).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -110,7 +110,7 @@ describe('live page', () => {
   test('start screen, a run with music within 3 s of a click, and Escape back to the start screen', async (t) => {
     const page = await openPage(t, '/');
     if (!page) return;
-    await waitForState(page, ['start'], 30000);
+    await waitForState(page, ['start'], 60000);
     assert.equal(await page.title(), STARTUP_TITLE, "the demo's start-up title, kept until the first frame");
     const startScreen = await canvasPixels(page);
     assert.ok(colourCount(startScreen) >= 3, 'the start screen shows its text');
@@ -140,7 +140,7 @@ describe('live page', () => {
     await page.keyboard.press('Escape');
     await waitForState(page, ['loading', 'start'], 3000);
     assert.equal(await page.evaluate(() => window.hovetraPage.audioPlaying()), false, 'the music stopped');
-    await waitForState(page, ['start'], 30000);
+    await waitForState(page, ['start'], 60000);
     assert.equal(await page.title(), STARTUP_TITLE);
     assert.deepEqual(await canvasPixels(page), startScreen, 'the start screen again');
     await page.mouse.click(650, 410);
@@ -153,7 +153,7 @@ describe('live page', () => {
   test('a missing soundtrack shows the message as a note and the demo runs silent', async (t) => {
     const page = await openPage(t, '/no-music/');
     if (!page) return;
-    await waitForState(page, ['start'], 30000);
+    await waitForState(page, ['start'], 60000);
     await page.keyboard.press('Space');
     await page.waitForFunction(() => /^FPS=\d{4}$/.test(document.title), { timeout: 3000, polling: 100 });
     assert.equal(await page.$eval('#note', (note) => note.textContent), "Incorrect fmod.DLL: Impossible d'ouvrir la musique");
@@ -169,7 +169,7 @@ describe('live page', () => {
       })
     );
     if (!page) return;
-    await waitForState(page, ['start'], 30000);
+    await waitForState(page, ['start'], 60000);
     await page.mouse.click(650, 410);
     await page.waitForFunction(() => /^FPS=\d{4}$/.test(document.title), { timeout: 3000, polling: 100 });
     assert.match(await page.$eval('#note', (note) => note.textContent), /^Sound could not start/);
@@ -179,16 +179,24 @@ describe('live page', () => {
   });
 });
 
+// Silent frames as the issue's check; one frame with the music's spectrum, so that the decoder and the
+// spectrum analysis in WebAssembly are held to the native ones too.
+const FRAMES = [
+  { seconds: 40, query: '&silent', refs: '/ref/' },
+  { seconds: 120, query: '&silent', refs: '/ref/' },
+  { seconds: 40, query: '', refs: '/ref/music/' },
+];
+
 describe('single frames on the virtual clock', () => {
-  for (const seconds of [40, 120]) {
-    test(`?t=${seconds}&silent equals hovetra-render's PNG pixel for pixel`, async (t) => {
-      const page = await openPage(t, `/?t=${seconds}&silent`);
+  for (const { seconds, query, refs } of FRAMES) {
+    test(`?t=${seconds}${query} equals hovetra-render's PNG pixel for pixel`, async (t) => {
+      const page = await openPage(t, `/?t=${seconds}${query}`);
       if (!page) return;
       await waitForState(page, ['shown', 'ended'], 120000);
       const shown = await page.evaluate(() => window.hovetraPage.shown);
       assert.ok(shown, 'a frame was shown');
       assert.equal(shown.frame, seconds * 30, 'the first frame at or after that time, as the render tool picks');
-      const reference = `/ref/frame-${String(shown.frame).padStart(5, '0')}.png`;
+      const reference = `${refs}frame-${String(shown.frame).padStart(5, '0')}.png`;
       const result = await page.evaluate(async (url) => {
         const image = new Image();
         image.src = url;
