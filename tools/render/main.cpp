@@ -1,5 +1,6 @@
 // hovetra-render: runs the demo's timeline on a virtual clock and writes PNGs, a recording, a video,
 // raw dumps or a per-window timing table.
+#include "output.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_encoder.h"
@@ -10,9 +11,11 @@
 #include "textmode/textmode.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO // every file goes through output.h, where each write is checked
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +38,7 @@ namespace {
 using namespace hovetra;
 namespace term = platform::terminal;
 namespace picture = platform::picture;
+namespace out = render_output;
 
 const char *const USAGE = R"(usage: hovetra-render [options]
 
@@ -81,7 +85,9 @@ struct Options {
     bool bench = false;
 };
 
+// Every error exit: temporaries and the video helper go first, then the one-line message.
 [[noreturn]] void fail(const std::string &message) {
+    out::discard_outputs();
     std::fprintf(stderr, "hovetra-render: %s\n", message.c_str());
     std::exit(2);
 }
@@ -94,19 +100,12 @@ double parse_number(const std::string &option, const std::string &text, double l
     return v;
 }
 
-void check_directory_writable(const std::string &option, const std::string &dir) {
-    mkdir(dir.c_str(), 0777); // an existing directory is fine; the probe below is the real test
-    std::string probe = dir + "/.hovetra-render-probe";
-    FILE *f = std::fopen(probe.c_str(), "wb");
-    if (!f) fail("cannot write into '" + dir + "' (" + option + ")");
-    std::fclose(f);
-    std::remove(probe.c_str());
+void check_directory(const char *option, const std::string &dir) {
+    if (!out::check_output_directory(option, dir.c_str())) fail(out::output_error());
 }
 
-void check_file_writable(const std::string &option, const std::string &path) {
-    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
-    if (dir.empty()) dir = "/";
-    if (access(dir.c_str(), W_OK) != 0) fail("cannot write '" + path + "' (" + option + ")");
+void check_file(const char *option, const std::string &path) {
+    if (!out::check_output_file(option, path.c_str())) fail(out::output_error());
 }
 
 Options parse_options(int argc, char **argv) {
@@ -119,6 +118,7 @@ Options parse_options(int argc, char **argv) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
+            if (!out::finish_stdout()) fail(out::output_error());
             std::exit(0);
         } else if (a == "--fps") {
             o.fps = parse_number(a, value(), 1, 1000);
@@ -164,28 +164,18 @@ Options parse_options(int argc, char **argv) {
     if (o.to < o.from) fail("--to is before --from");
     if (o.silent && o.spectrum_const) fail("--silent and --spectrum-const exclude each other");
     if (!o.png_at.empty() && o.png_dir.empty()) o.png_dir = ".";
-    if (!o.png_dir.empty()) check_directory_writable("--png", o.png_dir);
-    if (!o.dump_dir.empty()) check_directory_writable("--dump", o.dump_dir);
-    if (!o.cast.empty()) check_file_writable("--cast", o.cast);
-    if (!o.video.empty()) check_file_writable("--video", o.video);
+    if (!o.cast.empty()) check_file("--cast", o.cast);
+    if (!o.video.empty()) check_file("--video", o.video);
+    if (!o.cast.empty() && o.cast == o.video) fail("--cast and --video name the same file");
+    if (!o.png_dir.empty()) check_directory("--png", o.png_dir);
+    if (!o.dump_dir.empty()) check_directory("--dump", o.dump_dir);
     return o;
 }
 
-// ---- files written under a temporary name and renamed when complete -----------------------------
-
-std::string temp_name(const std::string &path) {
-    return path + ".partial-" + std::to_string(getpid());
-}
+// ---- per-frame files ----------------------------------------------------------------------------
 
 void write_file(const std::string &path, const void *data, size_t size) {
-    std::string temp = temp_name(path);
-    FILE *f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        fail("cannot write '" + path + "'");
-    }
+    if (!out::write_output_file(path.c_str(), data, size)) fail(out::output_error());
 }
 
 std::string frame_name(const std::string &dir, int frame, const char *extension) {
@@ -224,53 +214,62 @@ void draw_cells(const uint8_t *chars, const uint16_t *attrs, int scale, Image *i
     picture::draw_cells(chars, attrs, Font, scale, 3, image->rgb.data(), image->width * 3);
 }
 
+void write_png_bytes(void *slot, void *data, int size) {
+    out::write_output(*static_cast<int *>(slot), data, static_cast<size_t>(size)); // checked at the close
+}
+
 void write_png(const std::string &path, const Image &image) {
-    std::string temp = temp_name(path);
-    if (!stbi_write_png(temp.c_str(), image.width, image.height, 3, image.rgb.data(), image.width * 3) ||
-        std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        fail("cannot write '" + path + "'");
-    }
+    int slot = out::open_output(path.c_str());
+    if (slot < 0) fail(out::output_error());
+    bool encoded = stbi_write_png_to_func(write_png_bytes, &slot, image.width, image.height, 3,
+                                          image.rgb.data(), image.width * 3) != 0;
+    if (!encoded) fail("cannot encode '" + path + "' as PNG");
+    if (!out::close_output(slot)) fail(out::output_error());
 }
 
 // ---- asciicast -----------------------------------------------------------------------------------
 
-FILE *Cast = nullptr;
+int Cast = -1; // output slot of the recording
 
-void append_json_string(const char *data, size_t size, std::string *out) {
+// Writes DATA as the inside of a JSON string, a chunk at a time.
+void write_json_string(int slot, const char *data, size_t size) {
+    char chunk[1024];
+    size_t used = 0;
     for (size_t i = 0; i < size; ++i) {
+        if (used + 6 > sizeof chunk) {
+            out::write_output(slot, chunk, used);
+            used = 0;
+        }
         unsigned char c = static_cast<unsigned char>(data[i]);
         if (c == '"' || c == '\\') {
-            out->push_back('\\');
-            out->push_back(static_cast<char>(c));
+            chunk[used++] = '\\';
+            chunk[used++] = static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out->append(esc);
+            used += static_cast<size_t>(std::snprintf(chunk + used, 7, "\\u%04x", c));
         } else {
-            out->push_back(static_cast<char>(c));
+            chunk[used++] = static_cast<char>(c);
         }
     }
+    out::write_output(slot, chunk, used);
 }
 
 void cast_event(double time, const char *data, size_t size) {
-    std::string line;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", \"", time);
-    line = stamp;
-    append_json_string(data, size, &line);
-    line += "\"]\n";
-    std::fwrite(line.data(), 1, line.size(), Cast);
+    out::print_output(Cast, "[%.6f, \"o\", \"", time);
+    write_json_string(Cast, data, size);
+    if (!out::write_output(Cast, "\"]\n", 3)) fail(out::output_error());
 }
 
 // ---- ffmpeg --------------------------------------------------------------------------------------
 
 pid_t Ffmpeg = -1;
 int FfmpegInput = -1;
+int Video = -1; // output slot of the video, written by ffmpeg
 
 void start_ffmpeg(const Options &o, bool with_music) {
+    Video = out::reserve_output(o.video.c_str());
+    if (Video < 0) fail(out::output_error());
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) fail("cannot create a pipe for ffmpeg");
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) fail("cannot create a pipe for ffmpeg");
     std::string size = std::to_string(picture::picture_width(Font, video_scale())) + "x" +
                        std::to_string(picture::picture_height(Font, video_scale()));
     std::string rate = std::to_string(o.fps);
@@ -278,18 +277,20 @@ void start_ffmpeg(const Options &o, bool with_music) {
                                      "-f",     "rawvideo",     "-pix_fmt",  "rgb24", "-s",
                                      size,     "-r",           rate,        "-i",    "pipe:0"};
     if (with_music) {
-        args.insert(args.end(), {"-ss", std::to_string(o.from), "-i", o.music, "-map", "0:v", "-map", "1:a",
-                                 "-c:a", "aac", "-b:a", "192k", "-shortest"});
+        args.insert(args.end(), {"-ss", std::to_string(o.from), "-i", "file:" + o.music, "-map", "0:v",
+                                 "-map", "1:a", "-c:a", "aac", "-b:a", "192k", "-shortest"});
     }
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                             "-f", "mp4", temp_name(o.video)});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
+    // A device or FIFO cannot seek back to finish the header: fragments need no going back.
+    if (out::output_in_place(Video)) args.insert(args.end(), {"-movflags", "frag_keyframe+empty_moov"});
+    // "file:" so that a colon in the name is not read as an ffmpeg protocol.
+    args.insert(args.end(), {"-f", "mp4", std::string("file:") + out::output_write_path(Video)});
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
     int rc = posix_spawnp(&Ffmpeg, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[0]);
@@ -297,6 +298,7 @@ void start_ffmpeg(const Options &o, bool with_music) {
         close(pipe_fds[1]);
         fail("ffmpeg is not installed (Debian package ffmpeg); --video needs it");
     }
+    out::watch_helper(Ffmpeg);
     FfmpegInput = pipe_fds[1];
 }
 
@@ -305,6 +307,7 @@ void feed_ffmpeg(const Image &image) {
     size_t left = image.rgb.size();
     while (left > 0) {
         ssize_t n = write(FfmpegInput, p, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) fail("ffmpeg stopped reading (see its message above)");
         p += n;
         left -= static_cast<size_t>(n);
@@ -312,14 +315,15 @@ void feed_ffmpeg(const Image &image) {
 }
 
 void finish_ffmpeg(const Options &o) {
-    close(FfmpegInput);
+    close(FfmpegInput); // ffmpeg reads the end of its input and finishes the file
     int status = 0;
-    waitpid(Ffmpeg, &status, 0);
-    std::string temp = temp_name(o.video);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::rename(temp.c_str(), o.video.c_str()) != 0) {
-        std::remove(temp.c_str());
-        fail("ffmpeg failed to write '" + o.video + "'");
+    pid_t reaped;
+    while ((reaped = waitpid(Ffmpeg, &status, 0)) < 0 && errno == EINTR) {
     }
+    out::forget_helper(); // reaped: its pid may belong to someone else from now on
+    if (reaped != Ffmpeg || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("ffmpeg failed to write '" + o.video + "'");
+    if (!out::close_output(Video)) fail(out::output_error());
 }
 
 // ---- the run -------------------------------------------------------------------------------------
@@ -329,8 +333,7 @@ int Frame = 0;     // index of the frame just presented, from the start of the t
 bool Done = false; // past --to: the remaining frames are not written
 size_t NextPngAt = 0;
 Image PngImage, VideoImage;
-FILE *Index = nullptr;
-std::string IndexTemp;
+int Index = -1; // output slot of the dump's index.tsv
 term::ShownScreen CastScreen, BenchScreen;
 std::vector<char> TermBytes(term::FRAME_BYTES_MAX);
 std::chrono::steady_clock::time_point FrameStart;
@@ -389,7 +392,7 @@ void write_frame_outputs(float t) {
         draw_cells(chars, attrs, video_scale(), &VideoImage);
         feed_ffmpeg(VideoImage);
     }
-    if (Cast) {
+    if (Cast >= 0) {
         size_t n = term::encode_frame(chars, attrs, CastScreen.layout, &CastScreen, TermBytes.data(),
                                       TermBytes.size());
         if (n > 0) cast_event(t - Opt.from, TermBytes.data(), n);
@@ -402,9 +405,10 @@ void write_frame_outputs(float t) {
             cells[CELL_COUNT + 2 * i + 1] = static_cast<uint8_t>(attrs[i] >> 8);
         }
         write_file(frame_name(Opt.dump_dir, Frame, "cells"), cells, sizeof cells);
-        std::fprintf(Index, "%d\t%.6f\t%d\t%d\t%.9g\t%.9g\t%.9g\t%.9g\t%d\n", Frame, t, CurrentWindow,
-                     CellMode, FocalLength, LightPosition[0], LightPosition[1], LightPosition[2],
-                     OverlayFlag);
+        if (!out::print_output(Index, "%d\t%.6f\t%d\t%d\t%.9g\t%.9g\t%.9g\t%.9g\t%d\n", Frame, t,
+                               CurrentWindow, CellMode, FocalLength, LightPosition[0], LightPosition[1],
+                               LightPosition[2], OverlayFlag))
+            fail(out::output_error());
     }
 }
 
@@ -470,8 +474,8 @@ void set_up_spectrum() {
 } // namespace
 
 int main(int argc, char **argv) {
+    out::install_cleanup(); // also turns a dead ffmpeg or reader into a failed write, reported
     Opt = parse_options(argc, argv);
-    signal(SIGPIPE, SIG_IGN); // a dead ffmpeg shows as a failed write, reported above
     init_frame_pipeline();
     if (!Opt.png_dir.empty() || !Opt.video.empty()) load_font(Opt.font_8x16);
     platform::offline::set_time_ms(0);
@@ -482,17 +486,17 @@ int main(int argc, char **argv) {
     CastScreen.layout = BenchScreen.layout = term::layout_for_terminal(SCREEN_COLUMNS, SCREEN_ROWS);
 
     if (!Opt.cast.empty()) {
-        Cast = std::fopen(temp_name(Opt.cast).c_str(), "wb");
-        if (!Cast) fail("cannot write '" + Opt.cast + "'");
-        std::fprintf(Cast, "{\"version\": 2, \"width\": %d, \"height\": %d, \"title\": \"hovetra\"}\n",
-                     SCREEN_COLUMNS, SCREEN_ROWS);
+        Cast = out::open_output(Opt.cast.c_str());
+        if (Cast < 0) fail(out::output_error());
+        out::print_output(Cast, "{\"version\": 2, \"width\": %d, \"height\": %d, \"title\": \"hovetra\"}\n",
+                          SCREEN_COLUMNS, SCREEN_ROWS);
         cast_event(0.0, "\x1b[?25l\x1b[2J", 10); // hide the cursor, clear
     }
     if (!Opt.dump_dir.empty()) {
-        IndexTemp = temp_name(Opt.dump_dir + "/index.tsv");
-        Index = std::fopen(IndexTemp.c_str(), "wb");
-        if (!Index) fail("cannot write into '" + Opt.dump_dir + "'");
-        std::fputs("frame\tt\twindow\tcell_mode\tfocal_length\tlight_x\tlight_y\tlight_z\toverlay\n", Index);
+        Index = out::open_output((Opt.dump_dir + "/index.tsv").c_str());
+        if (Index < 0) fail(out::output_error());
+        out::print_output(Index,
+                          "frame\tt\twindow\tcell_mode\tfocal_length\tlight_x\tlight_y\tlight_z\toverlay\n");
     }
     if (!Opt.video.empty()) start_ffmpeg(Opt, !Opt.silent && !Opt.spectrum_const);
 
@@ -506,19 +510,16 @@ int main(int argc, char **argv) {
     BeforeConvertHook = nullptr;
     if (isatty(2) && FramesToWrite > 0) std::fputc('\n', stderr);
 
-    if (Cast) {
-        cast_event(std::max(0.0, std::min(Opt.to, 212.6) - Opt.from), "\x1b[0m\x1b[?25h", 10);
-        bool ok = std::fclose(Cast) == 0;
-        if (!ok || std::rename(temp_name(Opt.cast).c_str(), Opt.cast.c_str()) != 0)
-            fail("cannot write '" + Opt.cast + "'");
-    }
-    if (Index) {
-        bool ok = std::fclose(Index) == 0;
-        if (!ok || std::rename(IndexTemp.c_str(), (Opt.dump_dir + "/index.tsv").c_str()) != 0)
-            fail("cannot write '" + Opt.dump_dir + "/index.tsv'");
-    }
     if (!Opt.video.empty()) finish_ffmpeg(Opt);
-    if (Opt.bench) print_bench();
+    if (Cast >= 0) {
+        cast_event(std::max(0.0, std::min(Opt.to, 212.6) - Opt.from), "\x1b[0m\x1b[?25h", 10);
+        if (!out::close_output(Cast)) fail(out::output_error());
+    }
+    if (Index >= 0 && !out::close_output(Index)) fail(out::output_error());
+    if (Opt.bench) {
+        print_bench();
+        if (!out::finish_stdout()) fail(out::output_error());
+    }
     platform::FSOUND_Stream_Close(MusicStream);
     platform::FSOUND_Close();
     return 0;
