@@ -298,7 +298,7 @@ TEST_F(RenderOutputs, DevicesAndFifosAreWrittenInPlaceAndStay) {
 }
 
 // Names of files that already exist: a regular file is replaced whole, through its symbolic link, with
-// its permissions; /dev/stdout is the caller's file, appended to.
+// its permissions; /dev/fd/1 is the caller's file, appended to.
 TEST_F(RenderOutputs, ExistingFilesAreReplacedWholeThroughLinks) {
     std::string target = out_ + "/old.cast", link = out_ + "/link.cast";
     std::ofstream(target) << "old";
@@ -316,9 +316,11 @@ TEST_F(RenderOutputs, ExistingFilesAreReplacedWholeThroughLinks) {
 
     std::string caller = out_ + "/caller.cast";
     std::ofstream(caller) << "kept\n";
-    e = run(render({"--to", "1", "--cast", "/dev/stdout"}), caller);
+    // /dev/fd/1 rather than /dev/stdout: a tool that renames over it cannot replace anything there.
+    e = run(render({"--to", "1", "--cast", "/dev/fd/1"}), caller);
     ASSERT_EQ(e.exit_code, 0) << e.err;
-    EXPECT_EQ(read_file(caller), "kept\n" + cast);
+    std::string appended = read_file(caller);
+    EXPECT_TRUE(appended == "kept\n" + cast) << appended.size() << " bytes: " << appended.substr(0, 80);
     EXPECT_EQ(partial_files_under(out_), "");
 }
 
