@@ -236,7 +236,7 @@ void write_json_string(int slot, const char *data, size_t size) {
     char chunk[1024];
     size_t used = 0;
     for (size_t i = 0; i < size; ++i) {
-        if (used + 6 > sizeof chunk) {
+        if (used + 6 > sizeof chunk) { // room for the longest escape
             out::write_output(slot, chunk, used);
             used = 0;
         }
@@ -245,7 +245,10 @@ void write_json_string(int slot, const char *data, size_t size) {
             chunk[used++] = '\\';
             chunk[used++] = static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
-            used += static_cast<size_t>(std::snprintf(chunk + used, 7, "\\u%04x", c));
+            const char *hex = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            std::memcpy(chunk + used, escape, sizeof escape);
+            used += sizeof escape;
         } else {
             chunk[used++] = static_cast<char>(c);
         }
