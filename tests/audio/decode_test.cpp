@@ -159,7 +159,8 @@ TEST(OggDecode, EveryBadFileIsAFailedOpenWithAZeroSpectrum) {
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), false);
 }
 
-// The demo's own start-up with a damaged music file in its working directory.
+// The demo's own start-up with a damaged or crafted music file in its working directory: the message,
+// then a silent run.
 TEST(OggDecode, DemoStartShowsTheMessageAndGoesOnSilently) {
     namespace fs = std::filesystem;
     const fs::path dir = fixtures::temp_path("demo_dir");
@@ -167,9 +168,12 @@ TEST(OggDecode, DemoStartShowsTheMessageAndGoesOnSilently) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
     std::vector<uint8_t> good = fixtures::read_bytes(fixtures::data_path("tone_44100_2.ogg"));
-    {
-        TempFile damaged((dir / MUSIC_FILE).string(),
-                         std::vector<uint8_t>(good.begin(), good.begin() + 3000));
+    const std::vector<uint8_t> files[] = {
+        std::vector<uint8_t>(good.begin(), good.begin() + 3000),
+        fixtures::read_bytes(fixtures::data_path("crafted/wrapped_vq_60000.ogg"))};
+    for (const std::vector<uint8_t> &bytes : files) {
+        ASSERT_FALSE(bytes.empty());
+        TempFile damaged((dir / MUSIC_FILE).string(), bytes);
         platform::offline::reset();
         start_music();
         EXPECT_EQ(MusicStream, nullptr);

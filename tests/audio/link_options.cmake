@@ -4,3 +4,8 @@ if(TARGET hovetra_sdl_output)
   target_link_libraries(test_audio PRIVATE hovetra_sdl_output)
   target_compile_definitions(test_audio PRIVATE HOVETRA_HAVE_SDL_OUTPUT=1)
 endif()
+# Where the soundtrack's encoder is built, the setup check is tried on what it writes.
+if(TARGET hovetra_ogg_writer)
+  target_link_libraries(test_audio PRIVATE hovetra_ogg_writer)
+  target_compile_definitions(test_audio PRIVATE HOVETRA_HAVE_OGG_WRITER=1)
+endif()
