@@ -64,6 +64,10 @@ Outputs (any combination):
   --bench               per window and sub-scene: compute time per frame (median, min, max) and
                         terminal bytes per frame
   --help                this text
+
+A file appears under its name only once it is complete; an existing device or FIFO is written in place
+(a video as fragmented MP4). Any write error, or an output path that cannot work, ends the run with
+one message and exit status 2, and temporary files are removed, also on Ctrl-C and SIGTERM.
 )";
 
 // ---- options -------------------------------------------------------------------------------------
