@@ -15,6 +15,10 @@ struct SmallRect { int16_t Left, Top, Right, Bottom; };
 struct Coord { int16_t X, Y; };
 struct CursorInfo { uint32_t dwSize; bool bVisible; };  // size in percent of the cell
 
+// The backend's own start-up options (which display to draw on), from the command line and the
+// environment; the demo itself reads neither. False after a one-line message when one is not known.
+bool read_backend_options(int argc, char **argv);
+
 // Console. Results are true on success; the demo ignores them.
 Handle GetStdHandle(uint32_t which);
 bool SetConsoleTitleA(const char *title);

@@ -118,6 +118,10 @@ int _getch() {
     return key;
 }
 
+bool read_backend_options(int, char **) {
+    return true; // no display to choose
+}
+
 int MessageBoxA(void *, const char *text, const char *caption, unsigned) {
     ++MessageBoxes;
     MessageText = text;

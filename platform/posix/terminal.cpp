@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/message_box.h"
+#include "platform/posix/terminal.h"
 #include "platform/posix/terminal_encoder.h"
 
 #include <cerrno>
@@ -498,6 +499,9 @@ uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
 
 } // namespace
 
+// The console calls on the terminal; backend_choice.cpp sends them here unless the window is chosen.
+namespace terminal_backend {
+
 Handle GetStdHandle(uint32_t which) {
     if (which != STD_OUTPUT_HANDLE) return nullptr;
     if (!Started) start_terminal();
@@ -584,12 +588,16 @@ bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t
     return true;
 }
 
+} // namespace terminal_backend
+
 // Monotonic milliseconds, counted from a minute before the program started: the demo keeps time
 // stamps as floats, exact to the millisecond only this close to the origin, and its first frame-rate
-// period still spans more than a second, as on a machine up for a while.
+// period still spans more than a second, as on a machine up for a while. The window shares it.
 uint32_t timeGetTime() {
     return clock_ms();
 }
+
+namespace terminal_backend {
 
 int _kbhit() {
     pump_keys();
@@ -634,4 +642,5 @@ int MessageBoxA(void *, const char *text, const char *caption, unsigned) {
     return 1; // IDOK
 }
 
+} // namespace terminal_backend
 } // namespace platform

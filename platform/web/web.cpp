@@ -54,6 +54,10 @@ const audio::Output PageAudio = {start_page_audio, heard_frame, stop_page_audio}
 
 } // namespace
 
+bool read_backend_options(int, char **) {
+    return true; // the page is the only display
+}
+
 Handle GetStdHandle(uint32_t) {
     return &ConsoleToken;
 }

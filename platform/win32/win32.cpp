@@ -48,6 +48,10 @@ void wait_for_turn() {
 
 } // namespace
 
+bool read_backend_options(int, char **) {
+    return true; // the console is the only display
+}
+
 Handle GetStdHandle(uint32_t which) {
     return ::GetStdHandle(static_cast<DWORD>(which));
 }

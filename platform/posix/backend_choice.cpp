@@ -1,0 +1,83 @@
+// The POSIX build's two displays, the terminal and the window: the choice from --window or
+// HOVETRA_WINDOW=1, and each console, keyboard and message box call sent to the chosen one.
+#include "platform/platform.h"
+#include "platform/posix/terminal.h"
+#include "platform/window/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+bool UseWindow = false;
+
+} // namespace
+
+bool read_backend_options(int argc, char **argv) {
+    const char *env = std::getenv("HOVETRA_WINDOW");
+    UseWindow = env && std::strcmp(env, "1") == 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--window") == 0) {
+            UseWindow = true;
+        } else if (std::strcmp(argv[i], "--terminal") == 0) {
+            UseWindow = false;
+        } else {
+            std::fprintf(stderr,
+                         "hovetra: unknown option '%s' (--window: draw in a window; --terminal: "
+                         "in this terminal, the default)\n",
+                         argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+Handle GetStdHandle(uint32_t which) {
+    return UseWindow ? window_backend::GetStdHandle(which) : terminal_backend::GetStdHandle(which);
+}
+bool SetConsoleTitleA(const char *title) {
+    return UseWindow ? window_backend::SetConsoleTitleA(title) : terminal_backend::SetConsoleTitleA(title);
+}
+bool SetConsoleWindowInfo(Handle console, bool absolute, const SmallRect *window) {
+    return UseWindow ? window_backend::SetConsoleWindowInfo(console, absolute, window)
+                     : terminal_backend::SetConsoleWindowInfo(console, absolute, window);
+}
+bool SetConsoleScreenBufferSize(Handle console, Coord size) {
+    return UseWindow ? window_backend::SetConsoleScreenBufferSize(console, size)
+                     : terminal_backend::SetConsoleScreenBufferSize(console, size);
+}
+bool SetConsoleCursorInfo(Handle console, const CursorInfo *cursor) {
+    return UseWindow ? window_backend::SetConsoleCursorInfo(console, cursor)
+                     : terminal_backend::SetConsoleCursorInfo(console, cursor);
+}
+bool SetConsoleOutputCP(unsigned codepage) {
+    return UseWindow ? window_backend::SetConsoleOutputCP(codepage)
+                     : terminal_backend::SetConsoleOutputCP(codepage);
+}
+bool SetConsoleCP(unsigned codepage) {
+    return UseWindow ? window_backend::SetConsoleCP(codepage) : terminal_backend::SetConsoleCP(codepage);
+}
+bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t length, Coord start,
+                                  uint32_t *written) {
+    return UseWindow ? window_backend::WriteConsoleOutputCharacterA(console, chars, length, start, written)
+                     : terminal_backend::WriteConsoleOutputCharacterA(console, chars, length, start, written);
+}
+bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
+                                 uint32_t *written) {
+    return UseWindow ? window_backend::WriteConsoleOutputAttribute(console, attrs, length, start, written)
+                     : terminal_backend::WriteConsoleOutputAttribute(console, attrs, length, start, written);
+}
+int _kbhit() {
+    return UseWindow ? window_backend::_kbhit() : terminal_backend::_kbhit();
+}
+int _getch() {
+    return UseWindow ? window_backend::_getch() : terminal_backend::_getch();
+}
+int MessageBoxA(void *owner, const char *text, const char *caption, unsigned type) {
+    return UseWindow ? window_backend::MessageBoxA(owner, text, caption, type)
+                     : terminal_backend::MessageBoxA(owner, text, caption, type);
+}
+
+} // namespace platform

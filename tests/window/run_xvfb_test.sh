@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# hovetra --window on a virtual X display: the "FPS=" title, a 1280x800 window whose screenshot shows at
+# least 8 colours, Escape ending it with exit code 0; and, with no display at all, one line and exit 1.
+# Usage: tests/window/run_xvfb_test.sh [BUILD_DIR]; the screenshot stays as BUILD_DIR/window-xvfb.png.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+demo=$build/hovetra
+shot=$build/window-xvfb.png
+passed=0
+failed=0
+ok() {
+  echo "passed: $*"
+  passed=$((passed + 1))
+}
+fail() {
+  echo "FAILED: $*"
+  failed=$((failed + 1))
+}
+finish() {
+  echo "window tests: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+skip() {
+  echo "SKIPPED: the window on Xvfb: $*"
+  finish
+}
+
+[ -x "$demo" ] || {
+  fail "$demo is not built"
+  finish
+}
+
+# No display: a clear line and exit code 1, never a crash.
+err=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$demo" --window 2>&1 </dev/null)
+rc=$?
+if [ "$rc" -eq 1 ] && [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] && [[ "$err" == "hovetra: cannot open a window"* ]]; then
+  ok "without a display: exit 1 and one line"
+else
+  fail "without a display: exit $rc, said: $err"
+fi
+
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps.sh desktop)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps.sh desktop)"
+command -v ffmpeg >/dev/null || skip "ffmpeg is not installed, it takes the screenshot"
+[ -f "$build/Morv-Quintaleb.ogg" ] || skip "no soundtrack in $build: the message box would wait for a click"
+
+# A display number nobody uses.
+display=
+for n in $(seq 90 150); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=:$n
+    break
+  fi
+done
+[ -n "$display" ] || skip "no free X display number"
+work=$(mktemp -d)
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+for _ in $(seq 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.2
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || skip "Xvfb did not start: $(head -c 300 "$work/xvfb.log")"
+
+(cd "$build" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/demo.log" 2>&1 &
+demo_pid=$!
+
+# The window with the frame-rate title (the start-up title shows until the first frame).
+window=
+for _ in $(seq 150); do
+  window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -z "$window" ]; then
+  fail "no window titled FPS=NNNN within 30 s ($(head -c 300 "$work/demo.log"))"
+  finish
+fi
+ok "window titled $(xdotool getwindowname "$window")"
+
+geometry=$(xdotool getwindowgeometry --shell "$window")
+eval "$geometry" # WIDTH, HEIGHT, X, Y
+if [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 800 ]; then
+  ok "window 1280x800 (the picture doubled)"
+else
+  fail "window ${WIDTH}x${HEIGHT}, not 1280x800"
+fi
+
+# A few seconds in, the first window's scene is on screen.
+sleep 4
+ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$display+$X,$Y" \
+  -frames:v 1 "$shot"
+colours=$(ffmpeg -hide_banner -loglevel error -i "$shot" -f rawvideo -pix_fmt rgb24 - |
+  od -An -v -tx1 -w3 | sort -u | wc -l)
+if [ "$colours" -ge 8 ]; then
+  ok "screenshot $shot shows $colours colours"
+else
+  fail "screenshot $shot shows only $colours colours"
+fi
+
+xdotool key --window "$window" Escape
+rc=
+for _ in $(seq 50); do
+  if ! kill -0 "$demo_pid" 2>/dev/null; then
+    wait "$demo_pid"
+    rc=$?
+    break
+  fi
+  sleep 0.2
+done
+if [ "$rc" = 0 ]; then
+  ok "Escape ends it with exit code 0"
+  demo_pid=
+else
+  fail "after Escape: ${rc:-still running}"
+fi
+finish
