@@ -30,6 +30,14 @@ cmake --build build-sanitize -j "$jobs"
 run_ctest env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
+# The demo in a window on a virtual X display (skipped, with the reason, without Xvfb).
+window_log=$(mktemp)
+tests/window/run_xvfb_test.sh build | tee "$window_log"
+window_line=$(grep -E '^window tests: [0-9]+ passed, [0-9]+ failed$' "$window_log")
+rm -f "$window_log"
+passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$window_line")))
+failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$window_line")))
+
 # A short bounded fuzzing run of the music opener (clang's libFuzzer).
 tools/fuzz/run.sh 20
 
@@ -49,6 +57,6 @@ elif [ "$web_status" -ne 0 ]; then
   failed=$((failed + 1)) # the stage broke before its tests ran
 fi
 
-# Both ctest runs and the browser tests together, in the plain form CI reads.
+# Both ctest runs, the window and the browser tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
 [ "$web_status" -eq 0 ]
