@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # hovetra --window on a virtual X display: the "FPS=" title, a 1280x800 window whose screenshot shows at
-# least 8 colours, Escape ending it with exit code 0; and, with no display at all, one line and exit 1.
+# least 8 colours, Escape ending it with exit code 0; the message box when the music is missing; and, with
+# no display at all, one line and exit 1.
 # Usage: tests/window/run_xvfb_test.sh [BUILD_DIR]; the screenshot stays as BUILD_DIR/window-xvfb.png.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -43,6 +44,7 @@ fi
 
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (scripts/install-deps.sh desktop)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (scripts/install-deps.sh desktop)"
+command -v xwininfo >/dev/null || skip "xwininfo is not installed (scripts/install-deps.sh desktop)"
 command -v ffmpeg >/dev/null || skip "ffmpeg is not installed, it takes the screenshot"
 [ -f "$build/Morv-Quintaleb.ogg" ] || skip "no soundtrack in $build: the message box would wait for a click"
 
@@ -127,5 +129,47 @@ if [ "$rc" = 0 ]; then
   demo_pid=
 else
   fail "after Escape: ${rc:-still running}"
+fi
+
+# Without the music: a real message box over the window; once it is closed the demo goes on silent.
+mkdir "$work/no-music"
+(cd "$work/no-music" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/no-music.log" 2>&1 &
+demo_pid=$!
+box=
+for _ in $(seq 150); do
+  box=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Incorrect fmod.DLL".*/\1/p' | head -n 1)
+  [ -n "$box" ] && break
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -n "$box" ]; then
+  ok "without the music: a message box titled Incorrect fmod.DLL"
+  xdotool key --window "$box" Return
+  window=
+  for _ in $(seq 50); do
+    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  if [ -n "$window" ]; then
+    ok "after the box: frames go on ($(xdotool getwindowname "$window"))"
+    xdotool key --window "$window" Escape
+  else
+    fail "after the box: no FPS=NNNN title"
+  fi
+else
+  fail "without the music: no message box ($(head -c 300 "$work/no-music.log"))"
+fi
+for _ in $(seq 50); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if kill -0 "$demo_pid" 2>/dev/null; then
+  fail "without the music: still running after Escape"
+else
+  wait "$demo_pid"
+  rc=$?
+  demo_pid=
+  [ "$rc" -eq 0 ] && ok "without the music: Escape ends it with exit code 0" || fail "without the music: exit $rc"
 fi
 finish
