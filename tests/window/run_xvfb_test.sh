@@ -102,16 +102,25 @@ else
   fail "window ${WIDTH}x${HEIGHT}, not 1280x800"
 fi
 
-# A few seconds in, the first window's scene is on screen.
-sleep 4
-ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$display+$X,$Y" \
-  -frames:v 1 "$shot"
-colours=$(ffmpeg -hide_banner -loglevel error -i "$shot" -f rawvideo -pix_fmt rgb24 - |
-  od -An -v -tx1 -w3 | sort -u | wc -l)
+# A few seconds in, the first window's scene is on screen; its colours change with the music, so up to
+# eight screenshots a second apart are taken, and the one with the most colours is kept.
+colours=0
+for attempt in $(seq 8); do
+  sleep 1
+  ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" \
+    -i "$display+$X,$Y" -frames:v 1 "$work/shot.png"
+  count=$(ffmpeg -hide_banner -loglevel error -i "$work/shot.png" -f rawvideo -pix_fmt rgb24 - |
+    od -An -v -tx1 -w3 | sort -u | wc -l)
+  if [ "$count" -gt "$colours" ]; then
+    colours=$count
+    cp "$work/shot.png" "$shot"
+  fi
+  [ "$colours" -ge 12 ] && break
+done
 if [ "$colours" -ge 8 ]; then
   ok "screenshot $shot shows $colours colours"
 else
-  fail "screenshot $shot shows only $colours colours"
+  fail "screenshots show at most $colours colours (the best is $shot)"
 fi
 
 xdotool key --window "$window" Escape
