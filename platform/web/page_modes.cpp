@@ -38,7 +38,8 @@ constexpr int BENCH_ROWS = 48;
 constexpr int BENCH_FRAMES = 8192; // more than the 6378 frames of the whole demo at 30 fps
 char BenchLabels[BENCH_ROWS][48];  // window and sub-scene, in the order first seen
 int BenchRowCount = 0;
-float BenchMs[BENCH_FRAMES]; // compute time of each timed frame, ms
+float BenchMs[BENCH_FRAMES];     // compute time of each timed frame, ms
+float BenchDrawMs[BENCH_FRAMES]; // its drawing into the canvas, ms
 uint8_t BenchRowOf[BENCH_FRAMES];
 int BenchFrames = 0;
 double FrameStartMs = 0.0; // page clock when the music started or the previous frame was handed over
@@ -63,8 +64,12 @@ int bench_row(const char *label) {
     return BenchRowCount++;
 }
 
-void record_bench_frame() {
+// Times the frame's computation, then its drawing into the canvas, which the live run adds to it.
+void record_bench_frame(const uint8_t *chars, const uint16_t *attrs) {
     double ms = emscripten_get_now() - FrameStartMs;
+    double draw_start = emscripten_get_now();
+    draw_to_canvas(chars, attrs);
+    double draw_ms = emscripten_get_now() - draw_start;
     float t = hovetra::SceneTime;
     if (static_cast<double>(t) > BenchTo) PastEnd = true; // t widened, as the render tool compares
     if (PastEnd || BenchFrames == BENCH_FRAMES) return;
@@ -73,17 +78,18 @@ void record_bench_frame() {
     int row = bench_row(label);
     if (row < 0) return;
     BenchMs[BenchFrames] = static_cast<float>(ms);
+    BenchDrawMs[BenchFrames] = static_cast<float>(draw_ms);
     BenchRowOf[BenchFrames] = static_cast<uint8_t>(row);
     ++BenchFrames;
 }
 
 float Sorted[BENCH_FRAMES];
 
-// Median, min and max of one row's frames.
-int row_figures(int row, float *median, float *low, float *high) {
+// Median, min and max of one row's frames in `times`.
+int row_figures(const float *times, int row, float *median, float *low, float *high) {
     int n = 0;
     for (int i = 0; i < BenchFrames; ++i)
-        if (BenchRowOf[i] == row) Sorted[n++] = BenchMs[i];
+        if (BenchRowOf[i] == row) Sorted[n++] = times[i];
     std::sort(Sorted, Sorted + n);
     *median = n % 2 ? Sorted[n / 2] : (Sorted[n / 2 - 1] + Sorted[n / 2]) / 2;
     *low = Sorted[0];
@@ -156,7 +162,7 @@ void present_cells(const uint8_t *chars, const uint16_t *attrs) {
         advance_virtual_clock();
         return;
     case Run::BENCH:
-        record_bench_frame();
+        record_bench_frame(chars, attrs);
         advance_virtual_clock();
         FrameStartMs = emscripten_get_now();
         return;
@@ -189,13 +195,15 @@ EMSCRIPTEN_KEEPALIVE void web_show_loading_screen() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char *web_bench_table() {
-    int at = std::snprintf(BenchTable, sizeof BenchTable, "%-24s %7s %10s %10s %10s\n", "window", "frames",
-                           "median_ms", "min_ms", "max_ms");
+    int at = std::snprintf(BenchTable, sizeof BenchTable, "%-24s %7s %10s %10s %10s %14s\n", "window",
+                           "frames", "median_ms", "min_ms", "max_ms", "draw_median_ms");
     for (int row = 0; row < BenchRowCount && at < static_cast<int>(sizeof BenchTable); ++row) {
-        float median, low, high;
-        int n = row_figures(row, &median, &low, &high);
+        float median, low, high, draw_median, draw_low, draw_high;
+        int n = row_figures(BenchMs, row, &median, &low, &high);
+        row_figures(BenchDrawMs, row, &draw_median, &draw_low, &draw_high);
         at += std::snprintf(BenchTable + at, sizeof BenchTable - static_cast<size_t>(at),
-                            "%-24s %7d %10.3f %10.3f %10.3f\n", BenchLabels[row], n, median, low, high);
+                            "%-24s %7d %10.3f %10.3f %10.3f %14.3f\n", BenchLabels[row], n, median, low, high,
+                            draw_median);
     }
     return BenchTable;
 }

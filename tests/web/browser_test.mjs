@@ -1,7 +1,8 @@
 // The demo's page in headless Chromium: start screen, a live run with its music, Escape, the notes for a
 // missing soundtrack and for a browser without Web Audio, and single frames against hovetra-render's PNGs.
 // Environment: HOVETRA_WEB_DIR (the built page), HOVETRA_REF_DIR (PNGs of hovetra-render --silent
-// --png-at 40,120, and in music/ of --png-at 40 with the music), CHROMIUM (the browser binary).
+// --png-at 40,120, in music/ of --png-at 40 with the music, and bench.txt, its --bench --to 22 table),
+// CHROMIUM (the browser binary).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -138,7 +139,7 @@ describe('live page', () => {
     t.diagnostic(`first frames after ${seconds.toFixed(2)} s; titles ${firstTitle}, ${await page.title()}`);
 
     await page.keyboard.press('Escape');
-    await waitForState(page, ['loading', 'start'], 3000);
+    await waitForState(page, ['loading', 'start'], 60000); // the next run's start-up may hold the page a while
     assert.equal(await page.evaluate(() => window.hovetraPage.audioPlaying()), false, 'the music stopped');
     await waitForState(page, ['start'], 60000);
     assert.equal(await page.title(), STARTUP_TITLE);
@@ -225,4 +226,34 @@ describe('single frames on the virtual clock', () => {
       await page.close();
     });
   }
+});
+
+// Rows of a timing table: label and frame count.
+function tableFrames(text) {
+  return text
+    .trim()
+    .split('\n')
+    .slice(1)
+    .map((line) => {
+      const [, label, frames] = line.match(/^(.*?)\s+(\d+)\s+[\d.]+\s+[\d.]+\s+[\d.]+\s+[\d.]+\s*$/);
+      return [label, Number(frames)];
+    });
+}
+
+describe('timing table', () => {
+  test("?bench=22 times the same frames of the same windows as hovetra-render's --bench", async (t) => {
+    const page = await openPage(t, '/?bench=22');
+    if (!page) return;
+    const printed = [];
+    page.on('console', (message) => printed.push(message.text()));
+    await waitForState(page, ['ended'], 120000);
+    const table = await page.evaluate(() => window.hovetraPage.benchTable);
+    assert.match(table.split('\n')[0], /^window\s+frames\s+median_ms\s+min_ms\s+max_ms\s+draw_median_ms$/);
+    const native = await readFile(join(REF_DIR, 'bench.txt'), 'utf8');
+    assert.deepEqual(tableFrames(table), tableFrames(native));
+    assert.ok(printed.includes(table), 'the table is printed to the console');
+    assert.equal(await page.$eval('#table', (pre) => pre.textContent), table);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });

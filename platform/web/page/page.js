@@ -195,6 +195,10 @@
     });
   }
 
+  function nextFrame() {
+    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  }
+
   // One run of the demo's entry routine; the error that stopped it, or null. Escape ends it through
   // exit(0), which the module reports as an ExitStatus; the page then stops the sound, as the end of a
   // process would.
@@ -223,6 +227,7 @@
       demo._web_show_loading_screen();
       if (silent) demo._web_silence();
       showNote('');
+      await nextFrame(); // the loading screen is seen before the start-up holds the page
       if (await runDemo()) return;
     }
   }
