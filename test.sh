@@ -6,14 +6,20 @@ scripts/install-deps.sh
 jobs=$(nproc)
 passed=0
 failed=0
-# Runs ctest on a build tree and adds its counts to the totals printed at the end.
+# Runs ctest on a build tree and adds its counts to the totals printed at the end; a run that finds no
+# tests fails (a tree configured without them, say).
 run_ctest() {
-  local log
+  local log status=0
   log=$(mktemp)
-  "$@" 2>&1 | tee "$log"
+  "$@" 2>&1 | tee "$log" || status=$?
   local line
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   rm -f "$log"
+  if [ -z "$line" ]; then
+    echo "FAILED: no tests were run by: $*" >&2
+    exit 1
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
   local total fail
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
   fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
@@ -21,14 +27,17 @@ run_ctest() {
   failed=$((failed + fail))
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every option is set here, whatever an earlier configuration (run.sh's, say) left in the cache.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOVETRA_TESTS=ON -DHOVETRA_BENCH=ON \
+  -DHOVETRA_TOOLS=ON -DHOVETRA_SANITIZE=OFF >/dev/null
 cmake --build build -j "$jobs"
-run_ctest ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOVETRA_SANITIZE=ON -DHOVETRA_BENCH=OFF -DHOVETRA_TOOLS=OFF >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOVETRA_TESTS=ON -DHOVETRA_SANITIZE=ON \
+  -DHOVETRA_BENCH=OFF -DHOVETRA_TOOLS=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 run_ctest env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # The demo in a window on a virtual X display (skipped, with the reason, without Xvfb).
 window_log=$(mktemp)
