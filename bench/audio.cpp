@@ -1,4 +1,4 @@
-// Music costs: opening (reading and decoding) the whole soundtrack, one spectrum analysis, and what a
+// Music costs: opening the soundtrack, decoding all of it, one spectrum analysis, and what a
 // frame's further spectrum callers pay once the position has been analysed.
 #include "platform/audio/audio.h"
 #include "platform/offline/offline.h"
@@ -10,19 +10,36 @@
 
 namespace {
 
-void BM_OpenAndDecodeSoundtrack(benchmark::State &state) {
+// What the demo pays before its first frame: reading and checking the file, one packet decoded.
+void BM_OpenSoundtrack(benchmark::State &state) {
     for (auto _ : state) {
         platform::Stream *stream = platform::audio::open_stream(HOVETRA_SOUNDTRACK);
         if (!stream) {
             state.SkipWithError("no soundtrack: build the soundtrack_ogg target first");
             return;
         }
-        benchmark::DoNotOptimize(stream->sound.samples.data());
-        state.counters["seconds_of_music"] = static_cast<double>(stream->sound.frames) / stream->sound.rate;
-        platform::audio::close_stream(stream);
+        benchmark::DoNotOptimize(stream->decoded);
+        platform::audio::release_stream(stream);
     }
 }
-BENCHMARK(BM_OpenAndDecodeSoundtrack)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenSoundtrack)->Unit(benchmark::kMillisecond);
+
+// Decoding the whole soundtrack front to back, as playing it does over its length.
+void BM_DecodeSoundtrack(benchmark::State &state) {
+    static int16_t piece[4096 * platform::audio::MAX_CHANNELS];
+    for (auto _ : state) {
+        platform::Stream *stream = platform::audio::open_stream(HOVETRA_SOUNDTRACK);
+        if (!stream) {
+            state.SkipWithError("no soundtrack: build the soundtrack_ogg target first");
+            return;
+        }
+        for (int64_t at = 0; at < stream->frames; at += 4096)
+            platform::audio::read_frames(stream, at, 4096, piece);
+        state.counters["seconds_of_music"] = static_cast<double>(stream->frames) / stream->rate;
+        platform::audio::release_stream(stream);
+    }
+}
+BENCHMARK(BM_DecodeSoundtrack)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Two seconds of a fixed stereo chord: the analysis costs the same whatever the music.
 const platform::audio::Sound &chord() {

@@ -1,4 +1,5 @@
-// Ogg Vorbis decoding into memory: the container and headers are checked, then stb_vorbis decodes it.
+// Ogg Vorbis streams: the container and headers checked at open, then stb_vorbis decoding front to back
+// into a ring of recent frames, on demand.
 #include "platform/audio/audio.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -156,85 +156,192 @@ int16_t to_sample(float x) {
     return static_cast<int16_t>(std::min(32767L, std::lround(x * 32768.0f)));
 }
 
-bool decode_checked(const uint8_t *data, size_t size, const Layout &layout, Sound *sound) {
-    // Sanitizer builds leave stb_vorbis's tables on the heap, one block each, so that AddressSanitizer
-    // sees a read past any of them. Other builds give it an arena: its error paths then leak nothing,
-    // and a file cannot ask for more than the largest one. Most streams fit the first.
-    stb_vorbis *vorbis = nullptr;
+// Starts stb_vorbis on the stream's bytes. Sanitizer builds leave its tables on the heap, one block
+// each, so that AddressSanitizer sees a read past any of them. Other builds give it an arena: its error
+// paths then leak nothing, and a file cannot ask for more than the largest one. Most streams fit the
+// first.
+bool start_decoder(Stream *s) {
+    const int size = static_cast<int>(s->file.size()); // at most MAX_FILE_BYTES
     int error = 0;
 #ifdef HOVETRA_DECODER_ON_HEAP
-    vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+    s->decoder = stb_vorbis_open_memory(s->file.data(), size, &error, nullptr);
 #else
-    std::unique_ptr<char[]> arena;
     for (int bytes : {1 << 19, 1 << 22, 1 << 25}) {
-        arena.reset(new (std::nothrow) char[static_cast<size_t>(bytes)]); // untouched pages cost nothing
-        if (!arena) return false;
-        stb_vorbis_alloc alloc = {arena.get(), bytes};
-        vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &alloc);
-        if (vorbis || error != VORBIS_outofmem) break;
+        if (s->arena_bytes < bytes) {
+            s->arena.reset(
+                new (std::nothrow) char[static_cast<size_t>(bytes)]); // untouched pages cost nothing
+            s->arena_bytes = s->arena ? bytes : 0;
+            if (!s->arena) return false;
+        }
+        stb_vorbis_alloc alloc = {s->arena.get(), s->arena_bytes};
+        s->decoder = stb_vorbis_open_memory(s->file.data(), size, &error, &alloc);
+        if (s->decoder || error != VORBIS_outofmem) break;
     }
 #endif
-    if (!vorbis) return false;
-    const int64_t total = layout.last_granule;
-    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    bool ok = info.channels == layout.channels && static_cast<int>(info.sample_rate) == layout.rate &&
-              total <= MAX_SAMPLES / info.channels;
-    if (ok) {
-        sound->rate = static_cast<int>(info.sample_rate);
-        sound->channels = info.channels;
-        const int64_t capacity =
-            total + MOST_FRAMES_PER_PACKET; // the last packet is decoded whole, then trimmed
-        // Reserved, not touched: a file that claims more than it holds costs only address space, and
-        // the samples are never copied to a bigger buffer.
-        sound->samples.reserve(static_cast<size_t>(capacity * info.channels));
-        int64_t frames = 0;
-        // A packet takes at least one byte of the input, so `size` calls are enough for any stream.
-        for (size_t calls = 0; calls <= size && frames < capacity; ++calls) {
-            float **output = nullptr;
-            int n = stb_vorbis_get_frame_float(vorbis, nullptr, &output);
-            if (n <= 0) break;
-            n = static_cast<int>(std::min<int64_t>(n, capacity - frames));
-            sound->samples.resize(static_cast<size_t>((frames + n) * info.channels));
-            int16_t *out = sound->samples.data() + frames * info.channels;
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < info.channels; ++c) *out++ = to_sample(output[c][i]);
-            frames += n;
+    if (!s->decoder) return false;
+    stb_vorbis_info info = stb_vorbis_get_info(s->decoder);
+    s->decoded = 0;
+    s->ended = false;
+    return info.channels == s->channels && static_cast<int>(info.sample_rate) == s->rate;
+}
+
+void stop_decoder(Stream *s) {
+    if (s->decoder) stb_vorbis_close(s->decoder);
+    s->decoder = nullptr;
+}
+
+// Decodes packets until frame `until` is in the ring or the decoder has nothing more.
+void decode_until(Stream *s, int64_t until) {
+    until = std::min(until, s->frames);
+    while (!s->ended && s->decoded < until) { // each call takes at least one packet of the input
+        float **output = nullptr;
+        int n = stb_vorbis_get_frame_float(s->decoder, nullptr, &output);
+        if (n <= 0 || n > MOST_FRAMES_PER_PACKET) {
+            s->ended = true;
+            break;
         }
-        int status = stb_vorbis_get_error(vorbis);
-        // The decoder must reach the length the last page announces, no more and no less.
-        ok = frames == total && (status == VORBIS__no_error || status == VORBIS_unexpected_eof);
-        sound->frames = frames;
+        n = static_cast<int>(
+            std::min<int64_t>(n, s->frames - s->decoded)); // the last page trims the last packet
+        for (int i = 0; i < n; ++i) {
+            int16_t *out = s->ring + ((s->decoded + i) % s->ring_frames) * s->channels;
+            for (int c = 0; c < s->channels; ++c) out[c] = to_sample(output[c][i]);
+        }
+        s->decoded += n;
+        if (s->decoded >= s->frames) s->ended = true;
     }
-    stb_vorbis_close(vorbis);
-    return ok;
+}
+
+// Copies frames [first, first + count), count <= MOST_FRAMES_PER_PACKET, of a decoded stream.
+void read_decoded(Stream *s, int64_t first, int count, int16_t *out) {
+    const size_t frame_bytes = sizeof(int16_t) * static_cast<size_t>(s->channels);
+    std::memset(out, 0, frame_bytes * static_cast<size_t>(count));
+    const int64_t from = std::max<int64_t>(first, 0), to = std::min(first + count, s->frames);
+    if (from >= to) return;
+    if (from < s->decoded - s->ring_frames) { // gone from the ring: decode again from the start
+        stop_decoder(s);
+        s->decoded = 0;
+        s->ended = !start_decoder(s);
+    }
+    decode_until(s, to);
+    for (int64_t f = from; f < std::min(to, s->decoded); ++f)
+        std::memcpy(out + (f - first) * s->channels, s->ring + (f % s->ring_frames) * s->channels,
+                    frame_bytes);
+}
+
+Stream *open_bytes(std::vector<uint8_t> &&bytes) {
+    if (bytes.empty() || bytes.size() > MAX_FILE_BYTES) return nullptr;
+    Layout layout;
+    if (!walk_stream(bytes.data(), bytes.size(), &layout)) return nullptr;
+    Stream *s = new (std::nothrow) Stream;
+    if (!s) return nullptr;
+    s->file = std::move(bytes);
+    s->rate = layout.rate;
+    s->channels = layout.channels;
+    s->frames = layout.last_granule;
+    s->ring_frames = RING_SAMPLES / s->channels;
+    if (start_decoder(s)) {
+        decode_until(s, 1); // the first packets must decode
+        if (s->decoded > 0) return s;
+    }
+    stop_decoder(s);
+    delete s;
+    return nullptr;
 }
 
 } // namespace
 
-bool decode_ogg_vorbis(const uint8_t *data, size_t size, Sound *sound) {
-    *sound = Sound{};
-    if (!data || size == 0 || size > MAX_FILE_BYTES) return false;
-    Layout layout;
-    if (!walk_stream(data, size, &layout)) return false;
-    if (decode_checked(data, size, layout, sound)) return true;
-    *sound = Sound{};
-    return false;
+Stream *open_stream_memory(const uint8_t *data, size_t size) {
+    if (!data || size == 0 || size > MAX_FILE_BYTES) return nullptr;
+    return open_bytes(std::vector<uint8_t>(data, data + size));
 }
 
-bool load_ogg_vorbis(const char *path, Sound *sound) {
-    *sound = Sound{};
-    if (!path) return false;
+Stream *open_stream(const char *path) {
+    if (!path) return nullptr;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false; // a pipe or device could block
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr; // a pipe or device could block
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > MAX_FILE_BYTES) return false; // refused before reading
+    if (error || size == 0 || size > MAX_FILE_BYTES) return nullptr; // refused before reading
     std::FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
+    if (!file) return nullptr;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     bool whole = got == bytes.size() && std::fgetc(file) == EOF && !std::ferror(file); // not grown meanwhile
     std::fclose(file);
-    return whole && decode_ogg_vorbis(bytes.data(), bytes.size(), sound);
+    return whole ? open_bytes(std::move(bytes)) : nullptr;
+}
+
+Stream *open_sound_stream(const Sound &sound) {
+    if (sound.channels < 1 || sound.channels > MAX_CHANNELS || sound.rate < MIN_RATE ||
+        sound.rate > MAX_RATE || sound.samples.size() != static_cast<size_t>(sound.frames * sound.channels))
+        return nullptr;
+    Stream *s = new (std::nothrow) Stream;
+    if (!s) return nullptr;
+    s->rate = sound.rate;
+    s->channels = sound.channels;
+    s->frames = sound.frames;
+    s->sound = sound;
+    return s;
+}
+
+void read_frames(Stream *s, int64_t first, int count, int16_t *out) {
+    std::lock_guard<std::mutex> hold(s->lock);
+    const size_t channels = static_cast<size_t>(s->channels);
+    if (s->file.empty()) { // a decoded sound
+        for (int i = 0; i < count; ++i) {
+            int64_t f = first + i;
+            if (f >= 0 && f < s->frames)
+                std::memcpy(out + i * channels, s->sound.samples.data() + f * s->channels, 2 * channels);
+            else
+                std::memset(out + i * channels, 0, 2 * channels);
+        }
+        return;
+    }
+    for (int done = 0; done < count;) { // in pieces no larger than a packet, so the ring always holds one
+        int piece = std::min(count - done, MOST_FRAMES_PER_PACKET);
+        read_decoded(s, first + done, piece, out + done * channels);
+        done += piece;
+    }
+}
+
+void release_stream(Stream *s) {
+    stop_decoder(s);
+    delete s;
+}
+
+bool decode_stream(Stream *s, Sound *sound) {
+    *sound = Sound{};
+    sound->rate = s->rate;
+    sound->channels = s->channels;
+    std::vector<int16_t> piece(static_cast<size_t>(MOST_FRAMES_PER_PACKET * s->channels));
+    for (int64_t at = 0; at < s->frames && !(s->ended && at >= s->decoded); at += MOST_FRAMES_PER_PACKET) {
+        int n = static_cast<int>(std::min<int64_t>(MOST_FRAMES_PER_PACKET, s->frames - at));
+        read_frames(s, at, n, piece.data());
+        sound->samples.insert(sound->samples.end(), piece.begin(), piece.begin() + n * s->channels);
+    }
+    if (s->decoded == s->frames) { // the decoder reached the announced length
+        sound->frames = s->frames;
+        return true;
+    }
+    *sound = Sound{};
+    return false;
+}
+
+bool decode_ogg_vorbis(const uint8_t *data, size_t size, Sound *sound) {
+    *sound = Sound{};
+    Stream *s = open_stream_memory(data, size);
+    if (!s) return false;
+    const bool whole = decode_stream(s, sound);
+    release_stream(s);
+    return whole;
+}
+
+bool load_ogg_vorbis(const char *path, Sound *sound) {
+    *sound = Sound{};
+    Stream *s = open_stream(path);
+    if (!s) return false;
+    std::vector<uint8_t> bytes = std::move(s->file);
+    release_stream(s);
+    return decode_ogg_vorbis(bytes.data(), bytes.size(), sound);
 }
 
 } // namespace platform::audio

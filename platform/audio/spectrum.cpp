@@ -15,6 +15,7 @@ const kissfft<float> Fft(HALF, false); // a real transform of FFT_SIZE frames, d
 float HannWindow[FFT_SIZE];
 float Mono[FFT_SIZE];
 std::complex<float> Transform[HALF];
+int16_t SoundWindow[FFT_SIZE * MAX_CHANNELS]; // analyse_spectrum's frames, silence outside the sound
 
 void build_window() {
     for (int n = 0; n < FFT_SIZE; ++n)
@@ -23,20 +24,16 @@ void build_window() {
 
 } // namespace
 
-void analyse_spectrum(const Sound &sound, int64_t frame, float *bins) {
+void analyse_frames(const int16_t *frames, int channels, float *bins) {
     if (HannWindow[1] == 0.0f) build_window();
-    int channels = sound.channels > 0 ? sound.channels : 1;
+    if (channels < 1) channels = 1;
     // Full scale on every channel mixes to 1; the window's sum is FFT_SIZE / 2, and a sine's peak
     // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1.
     const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
-    int64_t first = frame - FFT_SIZE;
     for (int n = 0; n < FFT_SIZE; ++n) {
-        int64_t f = first + n;
         float sum = 0.0f;
-        if (f >= 0 && f < sound.frames) {
-            const int16_t *s = sound.samples.data() + f * channels;
-            for (int c = 0; c < channels; ++c) sum += s[c];
-        }
+        const int16_t *s = frames + n * channels;
+        for (int c = 0; c < channels; ++c) sum += s[c];
         Mono[n] = sum * mix * HannWindow[n];
     }
     Fft.transform_real(Mono, Transform);
@@ -47,6 +44,18 @@ void analyse_spectrum(const Sound &sound, int64_t frame, float *bins) {
         float v = bins[k];
         bins[k] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); // NaN cannot come from int16 input, but stays out
     }
+}
+
+void analyse_spectrum(const Sound &sound, int64_t frame, float *bins) {
+    const int channels = sound.channels > 0 && sound.channels <= MAX_CHANNELS ? sound.channels : 1;
+    for (int n = 0; n < FFT_SIZE; ++n) {
+        const int64_t f = frame - FFT_SIZE + n;
+        for (int c = 0; c < channels; ++c)
+            SoundWindow[n * channels + c] = f >= 0 && f < sound.frames && sound.channels == channels
+                                                ? sound.samples[static_cast<size_t>(f * channels + c)]
+                                                : 0;
+    }
+    analyse_frames(SoundWindow, channels, bins);
 }
 
 } // namespace platform::audio

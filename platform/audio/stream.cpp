@@ -2,15 +2,15 @@
 #include "platform/audio/audio.h"
 
 #include <cstring>
-#include <new>
 
 namespace platform::audio {
 namespace {
 
-float Spectrum[SPECTRUM_SIZE];   // handed to every caller; zero when nothing plays
-const Stream *Playing = nullptr; // the stream being played, if any
-const Output *Device = nullptr;  // set while a device plays it; otherwise the clock drives the position
-uint32_t PlayClock = 0;          // clock reading in ms when playback started
+float Spectrum[SPECTRUM_SIZE];           // handed to every caller; zero when nothing plays
+int16_t Window[FFT_SIZE * MAX_CHANNELS]; // the frames before the play position, interleaved
+Stream *Playing = nullptr;               // the stream being played, if any
+const Output *Device = nullptr; // set while a device plays it; otherwise the clock drives the position
+uint32_t PlayClock = 0;         // clock reading in ms when playback started
 bool AnalysisActive = false;
 const Stream *AnalysedStream = nullptr; // what Spectrum holds: this stream at AnalysedFrame
 int64_t AnalysedFrame = -1;
@@ -26,20 +26,12 @@ void clear_spectrum() {
 
 } // namespace
 
-Stream *open_stream(const char *path) {
-    Stream *stream = new (std::nothrow) Stream;
-    if (!stream) return nullptr;
-    if (load_ogg_vorbis(path, &stream->sound)) return stream;
-    delete stream;
-    return nullptr;
-}
-
 bool play_stream(Stream *stream, const Output *output, uint32_t clock_ms) {
     stop_playback();
     if (!stream) return false;
     Playing = stream;
     PlayClock = clock_ms;
-    Device = output && output->start(stream->sound) ? output : nullptr;
+    Device = output && output->start(stream) ? output : nullptr;
     return true;
 }
 
@@ -54,7 +46,7 @@ bool close_stream(Stream *stream) {
     if (!stream) return false;
     if (stream == Playing) stop_playback();
     if (stream == AnalysedStream) clear_spectrum();
-    delete stream;
+    release_stream(stream);
     return true;
 }
 
@@ -71,7 +63,7 @@ int64_t play_position(uint32_t clock_ms) {
     if (!Playing) return -1;
     if (Device) return Device->heard_frame();
     uint32_t elapsed = clock_ms - PlayClock; // wraps with the clock
-    return static_cast<int64_t>(elapsed) * Playing->sound.rate / 1000;
+    return static_cast<int64_t>(elapsed) * Playing->rate / 1000;
 }
 
 float *current_spectrum(uint32_t clock_ms) {
@@ -81,7 +73,8 @@ float *current_spectrum(uint32_t clock_ms) {
     }
     int64_t frame = play_position(clock_ms);
     if (Playing != AnalysedStream || frame != AnalysedFrame) {
-        analyse_spectrum(Playing->sound, frame, Spectrum);
+        read_frames(Playing, frame - FFT_SIZE, FFT_SIZE, Window);
+        analyse_frames(Window, Playing->channels, Spectrum);
         AnalysedStream = Playing;
         AnalysedFrame = frame;
         ++Analyses;

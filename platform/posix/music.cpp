@@ -1,4 +1,5 @@
-// The terminal backend's music: decoded in memory, played through SDL2, or on the clock without a device.
+// The terminal backend's music: streamed from the file, played through SDL2, or on the clock without a
+// device.
 #include "platform/audio/audio.h"
 #include "platform/platform.h"
 #include "platform/posix/sdl_output.h"

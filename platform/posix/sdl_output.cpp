@@ -1,4 +1,4 @@
-// SDL2 audio output: the decoded sound is copied to the device from its callback thread.
+// SDL2 audio output: the stream is decoded as the device asks for it, on SDL's callback thread.
 #include "platform/posix/sdl_output.h"
 
 #include <SDL.h>
@@ -15,7 +15,7 @@ namespace {
 
 bool AudioReady = false;
 SDL_AudioDeviceID Device = 0;
-const audio::Sound *Playing = nullptr;
+Stream *Playing = nullptr;
 bool MixToMono = false; // the device cannot take the sound's channel count: every channel mixed
 int DeviceChannels = 0;
 int64_t BufferFrames = 0; // frames per callback; two buffers sit between a callback and the ear
@@ -23,6 +23,7 @@ int64_t BufferFrames = 0; // frames per callback; two buffers sit between a call
 int64_t Delivered = 0;     // frames handed to the device so far
 int64_t DeliveredAtMs = 0; // steady clock in ms when the last callback ran
 int64_t LastHeard = 0;     // heard positions never go back
+int16_t Mixed[audio::MOST_FRAMES_PER_PACKET * audio::MAX_CHANNELS]; // the stream's frames before a mix-down
 
 int64_t steady_ms() {
     using namespace std::chrono;
@@ -50,40 +51,40 @@ struct QuietStderr {
 
 void SDLCALL fill(void *, Uint8 *stream, int bytes) {
     auto *out = reinterpret_cast<int16_t *>(stream);
-    const int64_t frames = bytes / (2 * DeviceChannels);
-    const audio::Sound &sound = *Playing;
-    for (int64_t i = 0; i < frames; ++i) {
-        int64_t f = Delivered + i;
-        int16_t *o = out + i * DeviceChannels;
-        if (f >= sound.frames) {
-            std::memset(o, 0, sizeof(int16_t) * static_cast<size_t>(DeviceChannels));
+    const int frames = bytes / (2 * DeviceChannels);
+    const int channels = Playing->channels;
+    for (int done = 0; done < frames;) {
+        const int piece = std::min(frames - done, audio::MOST_FRAMES_PER_PACKET);
+        int16_t *o = out + done * DeviceChannels;
+        if (!MixToMono) { // the device takes the stream's own layout
+            audio::read_frames(Playing, Delivered + done, piece, o);
+            done += piece;
             continue;
         }
-        const int16_t *s = sound.samples.data() + f * sound.channels;
-        if (!MixToMono) {
-            std::memcpy(o, s, sizeof(int16_t) * static_cast<size_t>(DeviceChannels));
-            continue;
+        audio::read_frames(Playing, Delivered + done, piece, Mixed);
+        for (int i = 0; i < piece; ++i) {
+            int32_t sum = 0;
+            for (int c = 0; c < channels; ++c) sum += Mixed[i * channels + c];
+            auto mono = static_cast<int16_t>(sum / channels);
+            for (int c = 0; c < DeviceChannels; ++c) o[i * DeviceChannels + c] = mono;
         }
-        int32_t sum = 0;
-        for (int c = 0; c < sound.channels; ++c) sum += s[c];
-        auto mono = static_cast<int16_t>(sum / sound.channels);
-        for (int c = 0; c < DeviceChannels; ++c) o[c] = mono;
+        done += piece;
     }
     Delivered += frames;
     DeliveredAtMs = steady_ms();
 }
 
-bool start(const audio::Sound &sound) {
+bool start(Stream *sound) {
     if (!AudioReady || Device != 0) return false;
-    int channels = sound.channels;
+    int channels = sound->channels;
     MixToMono = !(channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 8);
     SDL_AudioSpec want = {}, have = {};
-    want.freq = sound.rate;
+    want.freq = sound->rate;
     want.format = AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(MixToMono ? 2 : channels);
     want.samples = 1024;
     want.callback = fill;
-    Playing = &sound;
+    Playing = sound;
     Delivered = 0;
     DeliveredAtMs = 0;
     LastHeard = 0;

@@ -24,6 +24,7 @@ int KeyFirst = 0, KeyCount = 0;
 
 float Silence[audio::SPECTRUM_SIZE];
 int PlayingRate = 0; // frames per second of the sound handed to the page
+audio::Sound Music;  // the whole stream decoded: the page plays it from one Web Audio buffer
 
 // Offset of a write start in the 80 x 50 grid, and how many cells fit from there.
 uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
@@ -32,11 +33,11 @@ uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
     return length < CELLS - *offset ? length : CELLS - *offset;
 }
 
-bool start_page_audio(const audio::Sound &sound) {
-    if (web::on_virtual_clock() || web::silenced()) return false;
-    PlayingRate = sound.rate;
-    return web_audio_start(sound.samples.data(), static_cast<int>(sound.frames), sound.channels,
-                           sound.rate) != 0;
+bool start_page_audio(Stream *) {
+    if (web::on_virtual_clock() || web::silenced() || Music.frames == 0) return false;
+    PlayingRate = Music.rate;
+    return web_audio_start(Music.samples.data(), static_cast<int>(Music.frames), Music.channels,
+                           Music.rate) != 0;
 }
 
 int64_t heard_frame() {
@@ -138,9 +139,8 @@ bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
     return true;
 }
 int FSOUND_Stream_Play(int, Stream *stream) {
-    if (stream)
-        web::wait_for_start(stream->sound.samples.data(), static_cast<int>(stream->sound.frames),
-                            stream->sound.channels, stream->sound.rate);
+    if (stream && audio::decode_stream(stream, &Music))
+        web::wait_for_start(Music.samples.data(), static_cast<int>(Music.frames), Music.channels, Music.rate);
     else
         web::wait_for_start(nullptr, 0, 0, 0);
     int played = audio::play_stream(stream, &PageAudio, timeGetTime()) ? 1 : -1;

@@ -1,76 +1,113 @@
-// waveOut playback of a decoded sound: the whole sound queued in blocks, the heard frame from the device.
+// waveOut playback of a stream: a few blocks kept queued by a feeder thread, the heard frame from the device.
 #include "platform/win32/audio_waveout.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstring>
+
 namespace platform::win32 {
 namespace {
 
-constexpr int MAX_BLOCKS = 256; // headers queued at start; a block is at least one second
+constexpr int BLOCKS = 8;          // queued blocks: 8 x 4096 frames, 0.74 s at 44.1 kHz
+constexpr int BLOCK_FRAMES = 4096; // frames per block
+constexpr DWORD FEED_WAIT_MS = 20; // the feeder also looks without a signal, in case one is missed
 
-HWAVEOUT Device = nullptr;  // open while a sound plays
-WAVEHDR Blocks[MAX_BLOCKS]; // point into the sound's samples, which outlive playback
-int BlockCount = 0;
-int Rate = 0;       // frames per second of the playing sound
-int FrameBytes = 0; // bytes per frame of the playing sound
-int64_t SoundFrames = 0;
+HWAVEOUT Device = nullptr;  // open while a stream plays
+HANDLE BlockDone = nullptr; // signalled by the device when it has played a block
+HANDLE Feeder = nullptr;    // the thread that refills played blocks
+volatile LONG Stopping = 0; // set to end the feeder
+WAVEHDR Blocks[BLOCKS];
+int16_t Samples[BLOCKS][BLOCK_FRAMES * 2]; // each block's frames, mono or stereo
+Stream *Playing = nullptr;
+int64_t Queued = 0;    // frames handed to the device so far
+int Rate = 0;          // frames per second of the playing stream
+int FrameBytes = 0;    // bytes per frame of the playing stream
 int64_t LastHeard = 0; // kept for a position query that fails
 
-// Stops the device, takes the blocks back and closes it. waveOutReset returns only once the device
-// has let go of every block, so the samples may be freed afterwards.
-void release_device() {
-    if (!Device) return;
-    waveOutReset(Device);
-    for (int i = 0; i < BlockCount; ++i) waveOutUnprepareHeader(Device, &Blocks[i], sizeof(WAVEHDR));
-    waveOutClose(Device);
-    Device = nullptr;
-    BlockCount = 0;
+// Reads the next block's frames from the stream and queues it; false when the device refuses it.
+bool queue_block(WAVEHDR *block) {
+    audio::read_frames(Playing, Queued, BLOCK_FRAMES, reinterpret_cast<int16_t *>(block->lpData));
+    Queued += BLOCK_FRAMES;
+    block->dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
+    return waveOutWrite(Device, block, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
-bool start(const audio::Sound &sound) {
+// Refills every block the device has played until told to stop. Past the stream's end the blocks
+// carry silence, so the device's position keeps counting.
+DWORD WINAPI feed(LPVOID) {
+    while (!InterlockedCompareExchange(&Stopping, 0, 0)) {
+        WaitForSingleObject(BlockDone, FEED_WAIT_MS);
+        for (WAVEHDR &block : Blocks)
+            if (!InterlockedCompareExchange(&Stopping, 0, 0) && (block.dwFlags & WHDR_DONE))
+                queue_block(&block);
+    }
+    return 0;
+}
+
+// Ends the feeder, stops the device, takes the blocks back and closes it. waveOutReset returns only
+// once the device has let go of every block.
+void release_device() {
+    if (Feeder) {
+        InterlockedExchange(&Stopping, 1);
+        SetEvent(BlockDone);
+        WaitForSingleObject(Feeder, INFINITE);
+        CloseHandle(Feeder);
+        Feeder = nullptr;
+    }
+    if (Device) {
+        waveOutReset(Device);
+        for (WAVEHDR &block : Blocks)
+            if (block.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(Device, &block, sizeof(WAVEHDR));
+        waveOutClose(Device);
+        Device = nullptr;
+    }
+    if (BlockDone) CloseHandle(BlockDone);
+    BlockDone = nullptr;
+    Playing = nullptr;
+}
+
+bool start(Stream *stream) {
     release_device();
-    if (sound.frames <= 0 || sound.channels < 1 || sound.channels > 2) return false; // plain PCM only
+    if (stream->frames <= 0 || stream->channels < 1 || stream->channels > 2) return false; // plain PCM only
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<WORD>(sound.channels);
-    format.nSamplesPerSec = static_cast<DWORD>(sound.rate);
+    format.nChannels = static_cast<WORD>(stream->channels);
+    format.nSamplesPerSec = static_cast<DWORD>(stream->rate);
     format.wBitsPerSample = 16;
-    format.nBlockAlign = static_cast<WORD>(sound.channels * 2);
+    format.nBlockAlign = static_cast<WORD>(stream->channels * 2);
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    if (waveOutOpen(&Device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    BlockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!BlockDone) return false;
+    if (waveOutOpen(&Device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(BlockDone), 0,
+                    CALLBACK_EVENT) != MMSYSERR_NOERROR) {
         Device = nullptr; // no sound device: the demo runs silent on the clock
+        release_device();
         return false;
     }
-    Rate = sound.rate;
+    Playing = stream;
+    Rate = stream->rate;
     FrameBytes = format.nBlockAlign;
-    SoundFrames = sound.frames;
+    Queued = 0;
     LastHeard = 0;
 
-    // Everything is queued while paused, so that the sound starts from its first frame when the
+    // The first blocks are queued while paused, so that the sound starts from its first frame when the
     // caller takes its clock reading, not block by block.
     waveOutPause(Device);
-    int64_t block_frames = (sound.frames + MAX_BLOCKS - 1) / MAX_BLOCKS;
-    if (block_frames < sound.rate) block_frames = sound.rate;
-    char *data = reinterpret_cast<char *>(const_cast<int16_t *>(sound.samples.data()));
-    for (int64_t first = 0; first < sound.frames; first += block_frames) {
-        int64_t frames = sound.frames - first < block_frames ? sound.frames - first : block_frames;
-        WAVEHDR &block = Blocks[BlockCount];
-        block = WAVEHDR{};
-        block.lpData = data + first * FrameBytes;
-        block.dwBufferLength = static_cast<DWORD>(frames * FrameBytes);
-        if (waveOutPrepareHeader(Device, &block, sizeof block) != MMSYSERR_NOERROR) {
-            release_device();
-            return false;
-        }
-        ++BlockCount; // prepared: released with the others from here on
-        if (waveOutWrite(Device, &block, sizeof block) != MMSYSERR_NOERROR) {
+    for (int b = 0; b < BLOCKS; ++b) {
+        Blocks[b] = WAVEHDR{};
+        Blocks[b].lpData = reinterpret_cast<char *>(Samples[b]);
+        Blocks[b].dwBufferLength = static_cast<DWORD>(BLOCK_FRAMES * FrameBytes);
+        if (waveOutPrepareHeader(Device, &Blocks[b], sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+            !queue_block(&Blocks[b])) {
             release_device();
             return false;
         }
     }
-    if (waveOutRestart(Device) != MMSYSERR_NOERROR) {
+    InterlockedExchange(&Stopping, 0);
+    Feeder = CreateThread(nullptr, 0, feed, nullptr, 0, nullptr);
+    if (!Feeder || waveOutRestart(Device) != MMSYSERR_NOERROR) {
         release_device();
         return false;
     }
@@ -91,7 +128,8 @@ int64_t heard_frame() {
         frame = time.u.cb / FrameBytes;
     else if (time.wType == TIME_MS)
         frame = static_cast<int64_t>(time.u.ms) * Rate / 1000;
-    if (frame > SoundFrames) frame = SoundFrames;
+    if (Playing && frame > Playing->frames) frame = Playing->frames;
+    if (frame < LastHeard) frame = LastHeard; // a 32-bit position that wrapped, or a device that jittered
     LastHeard = frame;
     return frame;
 }

@@ -1,4 +1,5 @@
-// The Windows backend's music: decoded in memory, played through waveOut, or on the clock without a device.
+// The Windows backend's music: streamed from the file, played through waveOut, or on the clock without a
+// device.
 #include "platform/audio/audio.h"
 #include "platform/platform.h"
 #include "platform/win32/audio_waveout.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace hovetra {
 namespace {
@@ -57,6 +58,33 @@ TEST(OggDecode, SamplesComeBackCloseToTheOriginal) {
         EXPECT_NEAR(sound.samples[static_cast<size_t>(2 * i)] / 32768.0, expected, 0.03) << i;
         EXPECT_EQ(sound.samples[static_cast<size_t>(2 * i)], sound.samples[static_cast<size_t>(2 * i + 1)]);
     }
+}
+
+// A stream is decoded as it is read. Whatever order the frames are asked for in (on, back behind what
+// the ring still holds, past the end) they are the whole decode's.
+TEST(OggDecode, StreamReadsMatchTheWholeDecodeInAnyOrder) {
+    const std::string path = fixtures::data_path("onset_44100_2.ogg"); // longer than a stereo ring
+    Sound whole;
+    ASSERT_TRUE(platform::audio::load_ogg_vorbis(path.c_str(), &whole));
+    platform::Stream *stream = platform::audio::open_stream(path.c_str());
+    ASSERT_NE(stream, nullptr);
+    ASSERT_GT(whole.frames, stream->ring_frames);
+    EXPECT_EQ(stream->frames, whole.frames);
+    const int64_t firsts[] = {
+        -500, 0, 1000, 131000, 100, 60000, 59000, whole.frames - 10, whole.frames + 5000, 3};
+    std::vector<int16_t> got(static_cast<size_t>(5000 * stream->channels));
+    for (int64_t first : firsts) {
+        SCOPED_TRACE(first);
+        platform::audio::read_frames(stream, first, 5000, got.data());
+        for (int64_t i = 0; i < 5000; ++i)
+            for (int c = 0; c < 2; ++c) {
+                int64_t f = first + i;
+                int16_t expected =
+                    f >= 0 && f < whole.frames ? whole.samples[static_cast<size_t>(2 * f + c)] : 0;
+                ASSERT_EQ(got[static_cast<size_t>(2 * i + c)], expected) << "frame " << f;
+            }
+    }
+    platform::audio::release_stream(stream);
 }
 
 // Overwrites part of one page's body and gives the page a valid checksum again, so only the decoder
