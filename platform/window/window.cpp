@@ -1,5 +1,6 @@
 // Window backend: the cells as 8x8 glyphs in an SDL2 window, its keys, title and message box.
 #include "platform/window/window.h"
+#include "platform/pacing.h"
 #include "platform/picture/picture.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/terminal_encoder.h"
@@ -19,7 +20,6 @@ constexpr int PICTURE_WIDTH = COLUMNS * GLYPH_WIDTH; // 640
 constexpr int PICTURE_HEIGHT = ROWS * 8;             // 400
 constexpr int CELLS = COLUMNS * ROWS;
 constexpr int DEFAULT_SCALE = 2;
-constexpr double PACED_FRAME_SECONDS = 1.0 / 60; // where the display gives no refresh to wait for
 constexpr size_t TITLE_BYTES_MAX = 3 * 255 + 1;
 constexpr int KEY_QUEUE_SIZE = 64;
 // Console codes after the prefix of the special keys, as the console's _getch gives them.
@@ -32,7 +32,8 @@ SDL_Window *Window = nullptr;
 SDL_Renderer *Renderer = nullptr;
 SDL_Texture *Texture = nullptr; // the 640 x 400 picture, scaled by the renderer
 bool RefreshPaced = false;      // presenting waits for the display's refresh
-uint64_t LastPresent = 0;       // performance counter at the last present
+int64_t FramePeriodNs = 0;      // otherwise frames are paced at this period; 0 = back to back
+int64_t FrameDeadlineNs = 0;    // when the next frame may be shown, on now_ns()
 char Title[TITLE_BYTES_MAX];    // UTF-8
 uint8_t Chars[CELLS];           // what the demo last wrote
 uint16_t Attrs[CELLS];
@@ -76,11 +77,20 @@ void open_window() {
     Window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_WIDTH * scale,
                               PICTURE_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (!Window) no_window("window");
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_PRESENTVSYNC);
+    // The display's refresh paces the frames, unless a rate is asked for as in the console backends.
+    const char *rate_text = std::getenv(pacing::RATE_VARIABLE);
+    double rate = pacing::DEFAULT_RATE;
+    if (!pacing::parse_rate(rate_text, &rate))
+        std::fprintf(stderr, "hovetra: %s is frames per second from 0 to %g; showing %g.\n",
+                     pacing::RATE_VARIABLE, pacing::RATE_MAX, rate);
+    const bool want_refresh = !rate_text || rate_text[0] == 0;
+    Renderer = SDL_CreateRenderer(Window, -1, want_refresh ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
     if (!Renderer) no_window("renderer");
     SDL_RendererInfo info;
-    RefreshPaced = SDL_GetRendererInfo(Renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    RefreshPaced =
+        want_refresh && SDL_GetRendererInfo(Renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    FramePeriodNs = RefreshPaced ? 0 : pacing::period_ns(rate);
     Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, PICTURE_WIDTH,
                                 PICTURE_HEIGHT);
     if (!Texture) no_window("texture");
@@ -110,15 +120,17 @@ void render_picture() {
     SDL_RenderCopy(Renderer, Texture, nullptr, &target);
 }
 
+int64_t now_ns() {
+    const uint64_t counter = SDL_GetPerformanceCounter(), frequency = SDL_GetPerformanceFrequency();
+    return static_cast<int64_t>(counter / frequency * 1000000000 +
+                                counter % frequency * 1000000000 / frequency);
+}
+
 void present() {
-    if (!RefreshPaced) {
-        const uint64_t period = static_cast<uint64_t>(PACED_FRAME_SECONDS * SDL_GetPerformanceFrequency());
-        const uint64_t due = LastPresent + period, now = SDL_GetPerformanceCounter();
-        if (LastPresent != 0 && now < due)
-            SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / SDL_GetPerformanceFrequency()));
-    }
+    const int64_t left = FrameDeadlineNs - now_ns();
+    if (left > 0) SDL_Delay(static_cast<uint32_t>((left + 999999) / 1000000));
     SDL_RenderPresent(Renderer);
-    LastPresent = SDL_GetPerformanceCounter();
+    FrameDeadlineNs = pacing::next_deadline(FrameDeadlineNs, now_ns(), FramePeriodNs);
 }
 
 void queue_key(int code) {
@@ -343,7 +355,7 @@ void close_window() {
     Window = nullptr;
     Title[0] = 0;
     KeyCount = 0;
-    LastPresent = 0;
+    FrameDeadlineNs = 0;
 }
 
 } // namespace platform::window_backend

@@ -16,7 +16,8 @@ bool SetConsoleOutputCP(unsigned codepage);
 bool SetConsoleCP(unsigned codepage);
 bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t length, Coord start,
                                   uint32_t *written);
-// Draws the cells into the window, presented on the display's refresh (or paced at 60 Hz without one).
+// Draws the cells into the window, presented on the display's refresh; without one, or with HOVETRA_FPS
+// set, paced as the console backends are (60 a second by default, 0 = back to back).
 bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
                                  uint32_t *written);
 int _kbhit(); // also handles the window's events: closing it ends the program with code 0
