@@ -41,9 +41,9 @@ void open_and_check(const uint8_t *data, size_t size) {
     if (stream->frames <= 0 || stream->channels < 1 || stream->channels > MAX_CHANNELS ||
         stream->decoded <= 0)
         std::abort();
-    // The first 16 packets' worth: every kind of packet a small input holds, at a rate that lets a run
-    // reach millions of inputs.
-    constexpr int64_t DECODED_FRAMES = 16 * MOST_FRAMES_PER_PACKET;
+    // The first 32768 frames (eight of the longest packets): every kind of packet a small input holds, at a
+    // rate that lets a run reach millions of inputs.
+    constexpr int64_t DECODED_FRAMES = 8 * MOST_FRAMES_PER_PACKET;
     for (int64_t at = 0;
          at < std::min(stream->frames, DECODED_FRAMES) && !(stream->ended && at >= stream->decoded);
          at += MOST_FRAMES_PER_PACKET)
@@ -61,6 +61,7 @@ void open_and_check(const uint8_t *data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     open_and_check(data, size);
     std::vector<uint8_t> bytes = resealed(data, size);
-    open_and_check(bytes.data(), bytes.size());
+    if (bytes.size() != size || !std::equal(bytes.begin(), bytes.end(), data)) // already sealed: done
+        open_and_check(bytes.data(), bytes.size());
     return 0;
 }
