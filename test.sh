@@ -33,6 +33,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOVETRA_TESTS=O
 cmake --build build -j "$jobs"
 run_ctest ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
+# Every window lit by the built soundtrack's spectrum at least as its floor asks, window 5's cell mode
+# switching on some frames (tools/picture_check).
+(cd build && tools/picture_check/picture_check --floors ../tools/picture_check/floors.txt)
+passed=$((passed + 1))
+
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOVETRA_TESTS=ON -DHOVETRA_SANITIZE=ON \
   -DHOVETRA_BENCH=OFF -DHOVETRA_TOOLS=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"

@@ -73,8 +73,11 @@ bool decode_ogg_vorbis(const uint8_t *data, size_t size, Sound *sound);
 // MAX_FILE_BYTES is refused from its size, unread.
 bool load_ogg_vorbis(const char *path, Sound *sound);
 
+extern const float SPECTRUM_GAIN; // analysis gain: a sine at 1 / SPECTRUM_GAIN of full scale reads 1
+
 // Magnitude spectrum of FFT_SIZE interleaved frames, mixed to mono and Hann-windowed, scaled so that
-// a full-scale sine centred on a bin reads 1 there. Writes SPECTRUM_SIZE values clamped to 0..1.
+// a sine at 1 / SPECTRUM_GAIN of full scale centred on a bin reads 1 there. Writes SPECTRUM_SIZE values
+// clamped to 0..1.
 void analyse_frames(const int16_t *frames, int channels, float *bins);
 // The same for the FFT_SIZE frames of `sound` before `frame` (frames outside it count as silence).
 void analyse_spectrum(const Sound &sound, int64_t frame, float *bins);

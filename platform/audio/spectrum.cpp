@@ -7,6 +7,13 @@
 #include <complex>
 
 namespace platform::audio {
+
+// A sine at half full scale reads 1 in its bin. The soundtrack is mastered to -10 LUFS with its true
+// peaks under -1 dBTP, so hardly a band stays above half full scale for long; at 2 (+6 dB) the scenes
+// light as they did with the earlier master, which was 4.8 LU louder and clipped, and the low chord
+// under the spectrum-tinted windows reads 0.3-0.4 in bins 4-6, the tint's bins.
+const float SPECTRUM_GAIN = 2.0f;
+
 namespace {
 
 constexpr int HALF = FFT_SIZE / 2;
@@ -28,7 +35,8 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
     if (HannWindow[1] == 0.0f) build_window();
     if (channels < 1) channels = 1;
     // Full scale on every channel mixes to 1; the window's sum is FFT_SIZE / 2, and a sine's peak
-    // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1.
+    // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1, and the gain on top
+    // maps a sine at half full scale to 1.
     const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
     for (int n = 0; n < FFT_SIZE; ++n) {
         float sum = 0.0f;
@@ -37,7 +45,7 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
         Mono[n] = sum * mix * HannWindow[n];
     }
     Fft.transform_real(Mono, Transform);
-    const float scale = 4.0f / FFT_SIZE;
+    const float scale = SPECTRUM_GAIN * 4.0f / FFT_SIZE;
     bins[0] = std::fabs(Transform[0].real()) * 0.5f * scale; // the constant term has no mirror image
     for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k) bins[k] = std::abs(Transform[k]) * scale;
     for (int k = 0; k < SPECTRUM_SIZE; ++k) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace hovetra {
@@ -46,7 +47,8 @@ class OfflineMusic : public ::testing::Test {
 
 TEST_F(OfflineMusic, SameFileAndPlayTimeGiveTheSameSpectrum) {
     std::vector<float> first = spectrum_after(0, 1500);
-    EXPECT_NEAR(first[12], 0.8f, 0.05f); // the tone has sounded for half a second
+    EXPECT_NEAR(first[12], std::min(1.0f, 0.8f * platform::audio::SPECTRUM_GAIN),
+                0.05f); // sounded half a second
     EXPECT_EQ(spectrum_after(0, 1500), first);
     EXPECT_EQ(spectrum_after(123456, 1500), first);      // only the time since play counts
     EXPECT_EQ(spectrum_after(0xFFFFFF00u, 1500), first); // also across the clock's wrap
@@ -91,7 +93,8 @@ TEST_F(OfflineMusic, SetSpectrumOverridesTheMusicUntilCleared) {
     EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.25f);
     EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[300], 0.25f);
     platform::offline::clear_spectrum();
-    EXPECT_NEAR(platform::FSOUND_DSP_GetSpectrum()[12], 0.8f, 0.05f);
+    EXPECT_NEAR(platform::FSOUND_DSP_GetSpectrum()[12], std::min(1.0f, 0.8f * platform::audio::SPECTRUM_GAIN),
+                0.05f);
     platform::FSOUND_Stream_Close(stream);
     EXPECT_EQ(platform::FSOUND_DSP_GetSpectrum()[12], 0.0f); // closed: nothing plays
 }

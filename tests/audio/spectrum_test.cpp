@@ -11,6 +11,7 @@ namespace {
 
 using platform::audio::FFT_SIZE;
 using platform::audio::Sound;
+using platform::audio::SPECTRUM_GAIN;
 using platform::audio::SPECTRUM_SIZE;
 
 // A sound with a sine of `hz` at `amplitude` (full scale 1) on the given channels, from frame `onset` on.
@@ -35,20 +36,23 @@ int loudest_bin(const float *bins) {
 
 struct ToneCase {
     int rate, channels, only;
-    double bin; // the tone's frequency in bins (k * rate / FFT_SIZE Hz for bin k)
-    double amplitude;
+    double bin;       // the tone's frequency in bins (k * rate / FFT_SIZE Hz for bin k)
+    double amplitude; // of full scale; the analysis gain scales it
     int peak;
     float reading; // expected value at the peak
     float tolerance;
 };
 
-TEST(Spectrum, ToneReadsItsAmplitudeInItsBin) {
+TEST(Spectrum, ToneReadsItsAmplitudeTimesTheGainInItsBin) {
+    ASSERT_EQ(SPECTRUM_GAIN, 2.0f); // the amplitudes below are chosen for it
     const ToneCase cases[] = {
-        {44100, 2, -1, 4.0, 1.0, 4, 1.0f, 0.01f}, // full scale on both channels reads 1
-        {44100, 1, -1, 40.0, 0.5, 40, 0.5f, 0.01f},   {48000, 2, -1, 55.0, 1.0, 55, 1.0f, 0.01f},
-        {22050, 2, 0, 10.0, 1.0, 10, 0.5f, 0.01f}, // left channel only: half in the mono mix
-        {44100, 2, -1, 7.5, 1.0, 7, 0.85f, 0.02f}, // half-way between bins: Hann's scalloping
-        {44100, 2, -1, 300.0, 1.0, 300, 1.0f, 0.01f},
+        {44100, 2, -1, 4.0, 0.5, 4, 1.0f, 0.01f}, // half full scale on both channels reads 1
+        {44100, 1, -1, 40.0, 0.25, 40, 0.5f, 0.01f},
+        {48000, 2, -1, 55.0, 0.5, 55, 1.0f, 0.01f},
+        {22050, 2, 0, 10.0, 0.5, 10, 0.5f, 0.01f}, // left channel only: half in the mono mix
+        {44100, 2, -1, 7.5, 0.5, 7, 0.85f, 0.02f}, // half-way between bins: Hann's scalloping
+        {44100, 2, -1, 300.0, 0.5, 300, 1.0f, 0.01f},
+        {44100, 2, -1, 20.0, 0.1, 20, 0.2f, 0.01f}, // a quiet tone, far from the clamp
     };
     float bins[SPECTRUM_SIZE];
     for (const ToneCase &c : cases) {
@@ -89,7 +93,7 @@ TEST(Spectrum, SilenceAndPositionsOutsideTheSoundReadZero) {
 // The analysis looks back from the position: a tone starting at frame 4096 is unheard at 4096
 // and fully there FFT_SIZE frames later.
 TEST(Spectrum, AnalysesTheFramesBeforeThePosition) {
-    Sound sound = tone(44100, 1, 8192, 8.0 * 44100 / FFT_SIZE, 1.0, 4096);
+    Sound sound = tone(44100, 1, 8192, 8.0 * 44100 / FFT_SIZE, 0.5, 4096);
     float bins[SPECTRUM_SIZE];
     platform::audio::analyse_spectrum(sound, 4096, bins);
     EXPECT_EQ(*std::max_element(bins, bins + SPECTRUM_SIZE), 0.0f);

@@ -1,9 +1,13 @@
-// Ogg Vorbis encoding of rendered sound with libvorbisenc, in memory or to a file.
+// Ogg Vorbis encoding of rendered sound with libvorbisenc, in memory or to a file; decoding with vorbisfile.
 #include "tools/soundtrack/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS // only ov_open_callbacks is used
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace hovetra::soundtrack {
 namespace {
@@ -30,7 +34,48 @@ void drain(vorbis_dsp_state *dsp, vorbis_block *block, ogg_stream_state *os, std
     }
 }
 
+// A byte buffer read through vorbisfile's callbacks.
+struct Reader {
+    const std::vector<uint8_t> *bytes;
+    size_t at = 0;
+};
+
+size_t read_bytes(void *to, size_t size, size_t count, void *source) {
+    auto *r = static_cast<Reader *>(source);
+    size_t n = std::min(size * count, r->bytes->size() - r->at);
+    std::memcpy(to, r->bytes->data() + r->at, n);
+    r->at += n;
+    return size ? n / size : 0;
+}
+
 } // namespace
+
+bool decode_ogg_vorbis(const std::vector<uint8_t> &bytes, std::vector<float> *samples, int *channels,
+                       int *rate) {
+    samples->clear();
+    Reader reader{&bytes};
+    ov_callbacks callbacks = {read_bytes, nullptr, nullptr, nullptr}; // not seekable: read once, in order
+    OggVorbis_File file;
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
+    const vorbis_info *info = ov_info(&file, -1);
+    *channels = info->channels;
+    *rate = static_cast<int>(info->rate);
+    bool ok = true;
+    for (;;) {
+        float **pcm = nullptr;
+        int section = 0;
+        long n = ov_read_float(&file, &pcm, 4096, &section);
+        if (n == 0) break;
+        if (n < 0 || section != 0) {
+            ok = false;
+            break;
+        }
+        for (long i = 0; i < n; ++i)
+            for (int c = 0; c < *channels; ++c) samples->push_back(pcm[c][i]);
+    }
+    ov_clear(&file);
+    return ok;
+}
 
 bool encode_ogg_vorbis(const float *samples, long frames, int channels, int rate, float quality,
                        std::vector<uint8_t> *out) {

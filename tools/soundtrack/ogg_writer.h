@@ -1,4 +1,4 @@
-// Ogg Vorbis encoding of rendered sound, in memory or to a file.
+// Ogg Vorbis encoding of rendered sound, in memory or to a file, and decoding back to check the result.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -12,5 +12,10 @@ bool encode_ogg_vorbis(const float *samples, long frames, int channels, int rate
 // The same, written to `path`; false when encoding or writing fails.
 bool write_ogg_vorbis(const char *path, const float *samples, long frames, int channels, int rate,
                       float quality);
+
+// Decodes an Ogg Vorbis stream held in memory into interleaved float samples (not clipped, so peaks
+// above full scale show). False when it does not decode.
+bool decode_ogg_vorbis(const std::vector<uint8_t> &bytes, std::vector<float> *samples, int *channels,
+                       int *rate);
 
 } // namespace hovetra::soundtrack

@@ -278,7 +278,7 @@ const char *const STAB_SYNC = "--X---x--x--X---";
 // ---- The sections --------------------------------------------------------------------------------
 
 // How loud the low chord voice plays under the picture windows.
-const float BODY_LEVEL = 0.8f;
+const float BODY_LEVEL = 0.6f;
 
 void intro() { // bars 0-2: a chord out of nothing
     pads(0, 2, RISE, 0.8f, 0.4f);
@@ -466,6 +466,7 @@ void descent() { // bars 94-102: the second tune again, then the name of the gro
 
 void afterglow() { // bars 102-110: calm, then climbing arpeggios
     pads(102, 4, RISE, 1.0f, 0.6f);
+    bodies(102, 4, RISE, BODY_LEVEL * 0.75f); // softer: little else plays, and this is the calm
     bassline(102, 4, RISE, HELD, 0.85f, 0.3f);
     drums(102, 4, TICK);
     melody(102, {SECOND[4], SECOND[5], SECOND[6], SECOND[7]}, BELL, 0.6f, 0.0);

@@ -1,12 +1,17 @@
 // Instruments, effects and master of the soundtrack: band-limited oscillators, state-variable filters,
-// envelopes, a comb-and-allpass reverb, a ping-pong echo and a soft limiter.
+// envelopes, a comb-and-allpass reverb, a ping-pong echo, and the master: DC blocker and true-peak limiter.
 #include "tools/soundtrack/synth.h"
+
+#include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace hovetra::soundtrack {
 
+int64_t SpanFirst = 0;
+int64_t SpanFrames = FRAMES;
 Bus Drums, Pumped, Leads, Room, Echo;
 std::vector<float> Duck;
 std::vector<float> Level;
@@ -26,6 +31,7 @@ struct Noise {
     }
 };
 uint32_t NoiseSeed = 1; // every noisy voice gets its own sequence
+float LevelSet = 1.0f;  // the mix gain set by the last level_from()
 
 // Correction for the step of a band-limited sawtooth at phase t (0..1) with increment dt.
 float poly_blep(float t, float dt) {
@@ -51,10 +57,11 @@ struct Saw {
     }
 };
 
+// A pulse centred on zero: a narrow pulse would otherwise carry a constant offset of 2 * width - 1.
 struct Square {
     float phase = 0.0f;
     float next(float dt, float width = 0.5f) {
-        float v = (phase < width ? 1.0f : -1.0f) + poly_blep(phase, dt);
+        float v = (phase < width ? 1.0f : -1.0f) - (2.0f * width - 1.0f) + poly_blep(phase, dt);
         float t = phase - width + (phase < width ? 1.0f : 0.0f);
         v -= poly_blep(t, dt);
         phase += dt;
@@ -141,10 +148,22 @@ struct EnvelopeRun {
     }
 };
 
+// Index into the buses of frame `f` of the piece; -1 when the span does not hold it.
+int64_t span_index(int64_t f) {
+    int64_t i = f - SpanFirst;
+    return i >= 0 && i < SpanFrames && f < FRAMES ? i : -1;
+}
+
+// True when a sound of `total` frames from frame `at` on does not reach into the span.
+bool misses_span(int64_t at, int64_t total) {
+    return at + total <= SpanFirst || at >= SpanFirst + SpanFrames;
+}
+
 void add(Bus &bus, int64_t f, float left, float right) {
-    if (f < 0 || f >= FRAMES) return;
-    bus.left[static_cast<size_t>(f)] += left;
-    bus.right[static_cast<size_t>(f)] += right;
+    int64_t i = span_index(f);
+    if (i < 0) return;
+    bus.left[static_cast<size_t>(i)] += left;
+    bus.right[static_cast<size_t>(i)] += right;
 }
 
 // Equal-power pan: -1 left, 0 centre, 1 right.
@@ -175,22 +194,31 @@ double note_hz(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
+void set_span(int64_t first, int64_t count) {
+    SpanFirst = std::clamp<int64_t>(first, 0, FRAMES);
+    SpanFrames = std::clamp<int64_t>(count, 0, FRAMES - SpanFirst);
+}
+
 void clear_buses() {
+    const size_t frames = static_cast<size_t>(SpanFrames);
     for (Bus *bus : {&Drums, &Pumped, &Leads, &Room, &Echo}) {
-        bus->left.assign(FRAMES, 0.0f);
-        bus->right.assign(FRAMES, 0.0f);
+        bus->left.assign(frames, 0.0f);
+        bus->right.assign(frames, 0.0f);
     }
-    Duck.assign(FRAMES, 1.0f);
-    Level.assign(FRAMES, 1.0f);
+    Duck.assign(frames, 1.0f);
+    Level.assign(frames, 1.0f);
+    LevelSet = 1.0f;
     NoiseSeed = 1;
 }
 
 void level_from(double from, float gain) {
     const int64_t start = frame_at(from), ramp = frame_at(from + 0.125) - start;
-    const float before = start > 0 ? Level[static_cast<size_t>(start - 1)] : gain;
-    for (int64_t n = std::max<int64_t>(start, 0); n < FRAMES; ++n) {
+    const float before = start > 0 ? LevelSet : gain; // the level reached by the previous call
+    LevelSet = gain;
+    for (int64_t n = std::max(start, SpanFirst); n < SpanFirst + SpanFrames; ++n) {
+        int64_t i = n - SpanFirst;
         float u = std::min(1.0f, static_cast<float>(n - start) / static_cast<float>(ramp));
-        Level[static_cast<size_t>(n)] = before + (gain - before) * u;
+        Level[static_cast<size_t>(i)] = before + (gain - before) * u;
     }
 }
 
@@ -276,7 +304,8 @@ void render_hat(std::vector<float> &out, bool open) {
         high.run(x);
         top.run(high.high);
         mid.run(m / 6.0f);
-        out.push_back((top.low * 0.8f + mid.band * 1.3f) * env.next());
+        const float v = (top.low * 0.8f + mid.band * 1.3f) * env.next();
+        out.push_back(0.5f * std::tanh(2.0f * v)); // rounds the noise's rare peaks, which only cost headroom
     }
 }
 
@@ -319,6 +348,7 @@ const DrumSamples &drum_samples() {
 
 void play(const std::vector<float> &left, const std::vector<float> &right, int64_t at, float gain_left,
           float gain_right, float room) {
+    if (misses_span(at, static_cast<int64_t>(left.size()))) return;
     for (size_t n = 0; n < left.size(); ++n)
         route(Drums, at + static_cast<int64_t>(n), left[n] * gain_left, right[n] * gain_right, room, 0.0f);
 }
@@ -332,10 +362,11 @@ void kick(int64_t at, float velocity) {
     const int64_t recover = static_cast<int64_t>(0.36 * RATE);
     const int64_t dip_in = static_cast<int64_t>(0.004 * RATE);
     Decay back(0.11f, 0.72f * velocity);
-    for (int64_t n = 0; n < recover && at + n < FRAMES; ++n) {
+    for (int64_t n = 0; n < recover; ++n) {
         float dip = back.next() * (n < dip_in ? static_cast<float>(n) / dip_in : 1.0f);
-        if (at + n < 0) continue;
-        float &g = Duck[static_cast<size_t>(at + n)];
+        int64_t i = span_index(at + n);
+        if (i < 0) continue;
+        float &g = Duck[static_cast<size_t>(i)];
         g = std::min(g, 1.0f - dip);
     }
 }
@@ -363,6 +394,7 @@ void tom(int64_t at, float velocity, double note) {
     Sine body;
     Decay bend(0.04f), env(0.18f, 0.55f * velocity);
     const int64_t length = static_cast<int64_t>(0.5 * RATE);
+    if (misses_span(at, length)) return;
     const double base = note_hz(note);
     for (int64_t n = 0; n < length; ++n) {
         float v = body.next(base * (1.0 + 0.6 * bend.next())) * env.next() * (n < 44 ? n / 44.0f : 1.0f);
@@ -373,6 +405,7 @@ void tom(int64_t at, float velocity, double note) {
 void bass(int64_t at, int64_t length, double note, float velocity, float brightness) {
     EnvelopeRun amp({0.003f, 0.25f, 0.75f, 0.03f}, length);
     const int64_t total = Envelope{0.003f, 0.25f, 0.75f, 0.03f}.frames(length);
+    if (misses_span(at, total)) return;
     Saw saw;
     Square square;
     Sine sub;
@@ -394,6 +427,7 @@ void bass(int64_t at, int64_t length, double note, float velocity, float brightn
 void pad(int64_t at, int64_t length, const double *notes, int count, float velocity, float brightness) {
     const Envelope shape{0.35f, 1.0f, 1.0f, 0.3f};
     const int64_t total = shape.frames(length);
+    if (misses_span(at, total)) return;
     static const float CENTS[3] = {-9.0f, 0.0f, 8.0f};
     static const float PANS[3] = {-0.7f, 0.0f, 0.7f};
     float gl[3], gr[3];
@@ -435,6 +469,7 @@ void pad(int64_t at, int64_t length, const double *notes, int count, float veloc
 void stab(int64_t at, int64_t length, const double *notes, int count, float velocity) {
     const Envelope shape{0.002f, 0.16f, 0.35f, 0.09f};
     const int64_t total = shape.frames(length);
+    if (misses_span(at, total)) return;
     static const float CENTS[5] = {-14.0f, -6.0f, 0.0f, 7.0f, 13.0f};
     static const float PANS[5] = {-0.9f, -0.4f, 0.0f, 0.4f, 0.9f};
     float gl[5], gr[5];
@@ -476,6 +511,7 @@ void pluck(int64_t at, double note, float velocity, float pan) {
     const Envelope shape{0.001f, 0.22f, 0.0f, 0.05f};
     const int64_t hold = static_cast<int64_t>(0.35 * RATE);
     const int64_t total = shape.frames(hold);
+    if (misses_span(at, total)) return;
     EnvelopeRun amp(shape, hold);
     const float hz = static_cast<float>(note_hz(note));
     Saw saw;
@@ -496,6 +532,7 @@ void pluck(int64_t at, double note, float velocity, float pan) {
 void lead(int64_t at, int64_t length, double note, float velocity, float brightness) {
     const Envelope shape{0.006f, 0.4f, 0.8f, 0.09f};
     const int64_t total = shape.frames(length);
+    if (misses_span(at, total)) return;
     EnvelopeRun amp(shape, length);
     const float hz = static_cast<float>(note_hz(note));
     const float low = detune(-7.0f) / RATE, high = detune(7.0f) / RATE;
@@ -523,6 +560,7 @@ void bell(int64_t at, double note, float velocity, float pan) {
     // Two-operator frequency modulation with an inharmonic ratio: a glassy bell.
     const double hz = note_hz(note);
     const int64_t total = static_cast<int64_t>(1.6 * RATE);
+    if (misses_span(at, total)) return;
     Sine carrier, modulator;
     Decay index(0.25f, 2.2f), env(0.45f, velocity * 0.16f);
     float gl, gr;
@@ -544,7 +582,7 @@ void body(int64_t at, int64_t length, const double *notes, int count, float velo
     for (int i = 0; i < count; ++i) hz[i] = note_hz(notes[i]);
     for (int64_t n = 0; n < length + ramp; ++n) {
         const int64_t f = at + n;
-        if (f < 0 || f >= FRAMES) continue;
+        if (span_index(f) < 0) continue;
         // Every beat starts a fresh swell above a steady floor, in time with the bar lines.
         const double in_beat = std::fmod(static_cast<double>(f), beat);
         const float accent = static_cast<float>(std::exp(-in_beat / (0.13 * RATE)));
@@ -562,6 +600,7 @@ void body(int64_t at, int64_t length, const double *notes, int count, float velo
 
 void riser(int64_t at, int64_t length, float velocity) {
     Noise noise(NoiseSeed++);
+    if (misses_span(at, length)) return;
     Filter band;
     Saw saw;
     for (int64_t n = 0; n < length; ++n) {
@@ -576,10 +615,11 @@ void riser(int64_t at, int64_t length, float velocity) {
 void impact(int64_t at, float velocity) {
     Sine body;
     Noise noise(NoiseSeed++);
+    const int64_t length = static_cast<int64_t>(2.2 * RATE);
+    if (misses_span(at, length)) return;
     Filter low;
     low.tune(900.0f, 0.1f);
     Decay drop(0.08f), ring(0.6f), rumble(0.25f);
-    const int64_t length = static_cast<int64_t>(2.2 * RATE);
     for (int64_t n = 0; n < length; ++n) {
         low.run(noise.next());
         float v = body.next(34.0 + 50.0 * drop.next()) * ring.next();
@@ -634,7 +674,7 @@ void reverb(const Bus &in, Bus &out) {
     }
     Filter tone;
     tone.tune(180.0f, 0.0f); // keeps the low end out of the tail
-    for (int64_t n = 0; n < FRAMES; ++n) {
+    for (int64_t n = 0; n < SpanFrames; ++n) {
         size_t i = static_cast<size_t>(n);
         tone.run((in.left[i] + in.right[i]) * 0.5f);
         float x = tone.high * 0.03f;
@@ -660,7 +700,7 @@ void echo(const Bus &in, Bus &out) {
     Filter left_tone, right_tone;
     left_tone.tune(2800.0f, 0.0f);
     right_tone.tune(2800.0f, 0.0f);
-    for (int64_t n = 0; n < FRAMES; ++n) {
+    for (int64_t n = 0; n < SpanFrames; ++n) {
         size_t i = static_cast<size_t>(n);
         float l = left[at], r = right[at];
         left_tone.run(in.left[i] + in.right[i] + r * 0.42f); // crossed feedback: ping-pong
@@ -675,15 +715,93 @@ void echo(const Bus &in, Bus &out) {
 
 } // namespace
 
+// ---- The limiter --------------------------------------------------------------------------------
+
+namespace {
+
+// Frames per true-peak reading: short against the look-ahead, long enough to keep the meter calls few.
+constexpr int64_t PEAK_BLOCK = 16;
+
+// Gain each frame needs so that its neighbourhood's true peak stays under `ceiling`: BS.1770's
+// four-times oversampling meter, read block by block. The meter's interpolator lags its input by a few
+// frames, so a block's reading also binds the block before it.
+std::vector<float> needed_gain(const float *samples, int64_t frames, float ceiling) {
+    std::vector<float> need(static_cast<size_t>(frames), 1.0f);
+    ebur128_state *meter = ebur128_init(2, RATE, EBUR128_MODE_TRUE_PEAK);
+    if (!meter) std::abort(); // out of memory: no master without its meter
+    float earlier = 1.0f;     // the previous block's gain
+    for (int64_t from = 0; from < frames; from += PEAK_BLOCK) {
+        const int64_t n = std::min(PEAK_BLOCK, frames - from);
+        ebur128_add_frames_float(meter, samples + 2 * from, static_cast<size_t>(n));
+        double left = 0.0, right = 0.0;
+        ebur128_prev_true_peak(meter, 0, &left);
+        ebur128_prev_true_peak(meter, 1, &right);
+        const double peak = std::max(left, right);
+        const float gain = peak > ceiling ? static_cast<float>(ceiling / peak) : 1.0f;
+        const int64_t bound = std::max<int64_t>(0, from - PEAK_BLOCK);
+        for (int64_t f = bound; f < from + n; ++f) {
+            float &g = need[static_cast<size_t>(f)];
+            g = std::min(g, f < from ? gain : std::min(gain, earlier));
+        }
+        earlier = gain;
+    }
+    ebur128_destroy(&meter);
+    return need;
+}
+
+// Smallest value of `v` within `reach` frames either side of each frame (a monotonic queue).
+std::vector<float> nearby_minimum(const std::vector<float> &v, int64_t reach) {
+    const int64_t frames = static_cast<int64_t>(v.size());
+    std::vector<float> out(v.size());
+    std::deque<int64_t> queue; // indices whose values rise from front to back
+    int64_t next = 0;
+    for (int64_t n = 0; n < frames; ++n) {
+        for (; next < frames && next <= n + reach; ++next) {
+            while (!queue.empty() && v[static_cast<size_t>(queue.back())] >= v[static_cast<size_t>(next)])
+                queue.pop_back();
+            queue.push_back(next);
+        }
+        while (queue.front() < n - reach) queue.pop_front();
+        out[static_cast<size_t>(n)] = v[static_cast<size_t>(queue.front())];
+    }
+    return out;
+}
+
+} // namespace
+
+void limit_true_peaks(float *samples, int64_t frames, float ceiling) {
+    if (frames <= 0) return;
+    const int64_t reach = static_cast<int64_t>(LIMIT_LOOKAHEAD * RATE);
+    // Every frame within `reach` of a peak takes at most the peak's gain; the release then lets the gain
+    // rise again slowly, and the average over the same reach turns the steps into ramps. The average
+    // around a peak covers only frames held at or below its gain, so the peak still gets it.
+    std::vector<float> gain = nearby_minimum(needed_gain(samples, frames, ceiling), reach);
+    const float release = static_cast<float>(1.0 - std::exp(-1.0 / (LIMIT_RELEASE * RATE)));
+    for (size_t n = 1; n < gain.size(); ++n)
+        if (gain[n] > gain[n - 1]) gain[n] = gain[n - 1] + (gain[n] - gain[n - 1]) * release;
+    double sum = 0.0; // of gain over [n - reach, n + reach], clipped to the frames there are
+    for (int64_t f = 0; f < std::min(reach, frames); ++f) sum += gain[static_cast<size_t>(f)];
+    for (int64_t n = 0; n < frames; ++n) {
+        if (n + reach < frames) sum += gain[static_cast<size_t>(n + reach)];
+        if (n - reach - 1 >= 0) sum -= gain[static_cast<size_t>(n - reach - 1)];
+        const int64_t count = std::min(frames - 1, n + reach) - std::max<int64_t>(0, n - reach) + 1;
+        const auto g = static_cast<float>(sum / static_cast<double>(count));
+        samples[2 * n] *= g;
+        samples[2 * n + 1] *= g;
+    }
+}
+
 void master(std::vector<float> *out, int64_t fade_from) {
     Bus wet;
-    wet.left.assign(FRAMES, 0.0f);
-    wet.right.assign(FRAMES, 0.0f);
+    wet.left.assign(static_cast<size_t>(SpanFrames), 0.0f);
+    wet.right.assign(static_cast<size_t>(SpanFrames), 0.0f);
     reverb(Room, wet);
     echo(Echo, wet);
-    out->assign(static_cast<size_t>(FRAMES) * 2, 0.0f);
-    float peak = 0.0f;
-    for (int64_t n = 0; n < FRAMES; ++n) {
+    out->assign(static_cast<size_t>(SpanFrames) * 2, 0.0f);
+    Filter left_dc, right_dc; // second-order high-pass at 20 Hz: no offset, no sub-sonic drift
+    left_dc.tune(20.0f, 0.29f);
+    right_dc.tune(20.0f, 0.29f);
+    for (int64_t n = 0; n < SpanFrames; ++n) {
         size_t i = static_cast<size_t>(n);
         float duck = Duck[i];
         float lead_duck = 0.75f + 0.25f * duck;
@@ -691,27 +809,19 @@ void master(std::vector<float> *out, int64_t fade_from) {
             (Drums.left[i] + Pumped.left[i] * duck + Leads.left[i] * lead_duck + wet.left[i]) * Level[i];
         float r =
             (Drums.right[i] + Pumped.right[i] * duck + Leads.right[i] * lead_duck + wet.right[i]) * Level[i];
-        if (n >= fade_from) {
-            float u = static_cast<float>(n - fade_from) / static_cast<float>(FRAMES - fade_from);
+        const int64_t f = SpanFirst + n;
+        if (f >= fade_from) {
+            float u = static_cast<float>(f - fade_from) / static_cast<float>(FRAMES - fade_from);
             float g = 1.0f - u;
             l *= g * g;
             r *= g * g;
         }
-        // Soft knee: linear up to 0.7, then bending towards 1.
-        auto shape = [](float x) {
-            float a = std::fabs(x);
-            if (a <= 0.7f) return x;
-            float y = 0.7f + 0.3f * std::tanh((a - 0.7f) / 0.3f);
-            return x < 0.0f ? -y : y;
-        };
-        l = shape(l);
-        r = shape(r);
-        (*out)[2 * i] = l;
-        (*out)[2 * i + 1] = r;
-        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        left_dc.run(l);
+        right_dc.run(r);
+        (*out)[2 * i] = left_dc.high * MIX_GAIN;
+        (*out)[2 * i + 1] = right_dc.high * MIX_GAIN;
     }
-    float gain = peak > 0.0f ? 0.96f / peak : 1.0f;
-    for (float &s : *out) s *= gain;
+    limit_true_peaks(out->data(), SpanFrames, std::pow(10.0f, LIMIT_CEILING_DB / 20.0f));
 }
 
 } // namespace hovetra::soundtrack

@@ -16,6 +16,12 @@ int64_t frame_at(double bars);
 // Frequency of a MIDI note number (69 = A4 = 440 Hz).
 double note_hz(double note);
 
+// The frames the buses hold: the whole piece, or an excerpt of it for tests. Notes outside are skipped.
+extern int64_t SpanFirst;  // frame of the piece held at index 0
+extern int64_t SpanFrames; // frames held
+// Makes the next clear_buses() and perform() hold frames first..first+count-1 of the piece only.
+void set_span(int64_t first, int64_t count);
+
 // Stereo buses the instruments add into; the master mixes them.
 struct Bus {
     std::vector<float> left, right;
@@ -56,8 +62,20 @@ void body(int64_t at, int64_t length, const double *notes, int count, float velo
 void riser(int64_t at, int64_t length, float velocity);
 void impact(int64_t at, float velocity);
 
-// Runs the reverb and echo, sums the buses, shapes the peaks and writes `FRAMES` interleaved stereo
-// frames scaled to peak just under full scale. `fade_from` starts the closing fade.
+// The master's gain structure: the mix is driven by MIX_GAIN into a limiter that holds every peak
+// between samples (four times oversampled) under LIMIT_CEILING_DB; that lands the whole piece at about
+// -10 LUFS with 3-4 dB of limiting in the loudest sections. The Vorbis encoder adds about 1 dB to the
+// peaks, so the ceiling sits 1.5 dB under the -1 dBTP the decoded file may reach.
+constexpr float MIX_GAIN = 0.8f;
+constexpr float LIMIT_CEILING_DB = -2.5f; // true peak, dB relative to full scale
+constexpr double LIMIT_LOOKAHEAD = 0.002; // seconds: how early the gain starts to fall before a peak
+constexpr double LIMIT_RELEASE = 0.1;     // seconds for the gain to recover by e after a peak
+
+// Runs the reverb and echo, sums the buses, removes the DC below 20 Hz, drives the sum into the true-peak
+// limiter and writes `SpanFrames` interleaved stereo frames. `fade_from` starts the closing fade.
 void master(std::vector<float> *out, int64_t fade_from);
+// The limiter alone: scales `frames` interleaved stereo frames in place so that no true peak exceeds
+// `ceiling` (linear), with the gain falling ahead of each peak and recovering after it.
+void limit_true_peaks(float *samples, int64_t frames, float ceiling);
 
 } // namespace hovetra::soundtrack
