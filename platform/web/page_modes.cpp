@@ -31,7 +31,7 @@ bool PastEnd = false; // the clock has jumped past the last window
 double LastYieldMs = 0.0;
 
 constexpr int WIDTH = picture::COLUMNS * picture::GLYPH_WIDTH;
-constexpr int HEIGHT = picture::ROWS * 8;
+constexpr int HEIGHT = picture::ROWS * 8; // rows of the 8x8 font
 uint8_t Pixels[WIDTH * HEIGHT * 4]; // R, G, B, A
 
 constexpr int BENCH_ROWS = 48;
