@@ -28,9 +28,23 @@ import time
 FRAME_END = b"\x1b[?2026l"  # a frame's synchronized update closes with this
 
 
-def read_for(fd, seconds, out):
+def peak_rss_mb(pid):
+    """VmHWM of a running process in MB; None once it has exited."""
+    try:
+        with open(f"/proc/{pid}/status") as status_file:
+            fields = status_file.read().split("VmHWM:")
+        return int(fields[1].split()[0]) / 1024.0 if len(fields) > 1 else None
+    except OSError:
+        return None
+
+
+def read_for(fd, seconds, out, pid=None, peak=None):
     end = time.monotonic() + seconds
     while True:
+        if pid is not None:  # sampled as it goes: the program may end before the time is up
+            now = peak_rss_mb(pid)
+            if now is not None:
+                peak[0] = max(peak[0], now)
         left = end - time.monotonic()
         if left <= 0:
             return
@@ -79,10 +93,13 @@ def one_run(program, music, seconds):
                     fields = stat_file.read().rsplit(")", 1)[1].split()
                 cpu = (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
             del seen[:-64]
-        read_for(master, seconds, seen)
-        with open(f"/proc/{child.pid}/status") as status_file:
-            running_peak = int(status_file.read().split("VmHWM:")[1].split()[0]) / 1024.0
-        os.write(master, b"\x1b")
+        peak = [0.0]
+        read_for(master, seconds, seen, child.pid, peak)
+        running_peak = max(peak[0], peak_rss_mb(child.pid) or 0.0)
+        try:
+            os.write(master, b"\x1b")
+        except OSError:  # it has ended on its own
+            pass
         deadline = time.monotonic() + 3
         status = None
         while time.monotonic() < deadline:

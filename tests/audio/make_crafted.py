@@ -19,6 +19,9 @@ entry 1 and then code `pick` in book 1.
                         overflows a signed int (what the fuzzer found first).
   codeword_31_bits.ogg  book 0's second entry is 31 bits long, and the packets pick it: a decoder that
                         looks up short books by `1 << length` shifts into the sign bit.
+  overfull_code.ogg     book 0 (sparse) has three 1-bit codewords, more than a prefix code can hold: the
+                        decoder refuses it, but with its tables on the heap it leaks them doing so (the
+                        fuzzer found this once the tables moved to the heap for AddressSanitizer).
 """
 import os
 import struct
@@ -60,17 +63,24 @@ def comment():
     return b"\x03vorbis" + struct.pack("<II", 0, 0) + b"\x01"
 
 
-def setup(book1_entries, book1_dims, book1_length, book0_second_length):
+def setup(book1_entries, book1_dims, book1_length, book0_second_length, book0_extra):
     b = Bits()
     b.put(1, 8)  # two codebooks
-    # book 0: one dimension, two entries of lengths 1 and book0_second_length, no lookup
+    # book 0: one dimension, entries of lengths 1 and book0_second_length, no lookup. With book0_extra,
+    # that many more 1-bit entries and then 13 unused ones: a sparse book, as the decoder keeps it
+    # when fewer than a quarter of its entries are used.
+    sparse = book0_extra > 0
+    lengths = [1, book0_second_length] + [1] * book0_extra + ([None] * 13 if sparse else [])
     b.put(0x564342, 24)
     b.put(1, 16)
-    b.put(2, 24)
+    b.put(len(lengths), 24)
     b.put(0, 1)  # not ordered
-    b.put(0, 1)  # not sparse
-    b.put(0, 5)  # length 1
-    b.put(book0_second_length - 1, 5)
+    b.put(1 if sparse else 0, 1)
+    for length in lengths:
+        if sparse:
+            b.put(0 if length is None else 1, 1)
+        if length is not None:
+            b.put(length - 1, 5)
     b.put(0, 4)  # no lookup
     # book 1: every entry the same length (ordered, one run), lookup type 2 with 1-bit values
     b.put(0x564342, 24)
@@ -154,10 +164,10 @@ def page(packets, flags, granule, sequence):
     return body[:22] + struct.pack("<I", crc(body)) + body[26:]
 
 
-def stream(book1_entries, book1_dims, book1_length, pick, book0_second_length=1):
+def stream(book1_entries, book1_dims, book1_length, pick, book0_second_length=1, book0_extra=0):
     packets = [audio_packet(pick, book1_length, book0_second_length) for _ in range(4)]
-    return (page([identification()], 2, 0, 0) +
-            page([comment(), setup(book1_entries, book1_dims, book1_length, book0_second_length)], 0, 0, 1) +
+    book_setup = setup(book1_entries, book1_dims, book1_length, book0_second_length, book0_extra)
+    return (page([identification()], 2, 0, 0) + page([comment(), book_setup], 0, 0, 1) +
             page(packets, 4, 3 * 128, 2))
 
 
@@ -166,6 +176,7 @@ FILES = {
     "wrapped_vq_4.ogg": stream(131072, 32769, 17, 4),
     "product_overflow.ogg": stream(270595, 44033, 20, 5),
     "codeword_31_bits.ogg": stream(2, 1, 1, 0, book0_second_length=31),
+    "overfull_code.ogg": stream(2, 1, 1, 0, book0_extra=1),
 }
 
 

@@ -82,7 +82,7 @@ TEST(SetupCheck, EncoderOutputPassesWithRoomToSpare) {
 // something dangerous. The setup check itself refuses each, so the decoder never sees them.
 TEST(SetupCheck, CraftedSetupHeadersAreRefusedAtOpen) {
     const char *crafted[] = {"wrapped_vq_60000.ogg", "wrapped_vq_4.ogg", "product_overflow.ogg",
-                             "codeword_31_bits.ogg"};
+                             "codeword_31_bits.ogg", "overfull_code.ogg"};
     for (const char *name : crafted) {
         SCOPED_TRACE(name);
         const std::string path = fixtures::data_path((std::string("crafted/") + name).c_str());
