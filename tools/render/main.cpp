@@ -61,8 +61,8 @@ Outputs (any combination):
   --video FILE.mp4      H.264 video with the music, made by ffmpeg
   --dump DIR            per frame: frame-NNNNN.cells (4000 chars, 4000 LE uint16 attributes),
                         frame-NNNNN.rgb (81*51*3 LE float32 before conversion); index.tsv
-  --bench               per window and sub-scene: compute time per frame (median, min, max) and
-                        terminal bytes per frame
+  --bench               per window and sub-scene: compute time per frame (median, min, max), the
+                        conversion and terminal encode times (median) and terminal bytes per frame
   --help                this text
 
 A file appears under its name only once it is complete; an existing device or FIFO is written in place
@@ -344,11 +344,14 @@ int Index = -1; // output slot of the dump's index.tsv
 term::ShownScreen CastScreen, BenchScreen;
 std::vector<char> TermBytes(term::FRAME_BYTES_MAX);
 std::chrono::steady_clock::time_point FrameStart;
+std::chrono::steady_clock::time_point ConvertStart; // just before convert_frame
 int FramesToWrite = 0;
 std::chrono::steady_clock::time_point RunStart;
 
 struct BenchRow {
     std::vector<double> ms;
+    std::vector<double> convert_us; // convert_frame and the offline console writes
+    std::vector<double> encode_us;  // the diffed terminal encode
     std::vector<double> bytes;
 };
 std::map<std::string, BenchRow> Bench;
@@ -364,7 +367,8 @@ bool writing(float t) { // the frame past --to is computed but leaves no file
     return !Done && t >= Opt.from && t <= Opt.to;
 }
 
-void dump_picture() {
+void before_convert() {
+    ConvertStart = std::chrono::steady_clock::now();
     if (Opt.dump_dir.empty() || !writing(SceneTime)) return;
     write_file(frame_name(Opt.dump_dir, Frame, "rgb"), FrameBuffer, sizeof FrameBuffer); // little-endian host
 }
@@ -419,13 +423,17 @@ void write_frame_outputs(float t) {
     }
 }
 
-void record_bench(float t, double ms) {
+void record_bench(float t, double ms, double convert_us) {
     std::string label = window_label(CurrentWindow, t);
     auto [row, fresh] = Bench.try_emplace(label);
     if (fresh) BenchOrder.push_back(label);
     row->second.ms.push_back(ms);
+    row->second.convert_us.push_back(convert_us);
+    auto start = std::chrono::steady_clock::now();
     size_t n = term::encode_frame(CellChars, CellAttrs, BenchScreen.layout, &BenchScreen, TermBytes.data(),
                                   TermBytes.size());
+    auto end = std::chrono::steady_clock::now();
+    row->second.encode_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     row->second.bytes.push_back(static_cast<double>(n));
 }
 
@@ -433,10 +441,11 @@ void record_bench(float t, double ms) {
 void on_present() {
     auto now = std::chrono::steady_clock::now();
     double ms = std::chrono::duration<double, std::milli>(now - FrameStart).count();
+    double convert_us = std::chrono::duration<double, std::micro>(now - ConvertStart).count();
     float t = SceneTime;
     if (t > Opt.to) Done = true;
     if (writing(t)) {
-        if (Opt.bench) record_bench(t, ms);
+        if (Opt.bench) record_bench(t, ms, convert_us);
         write_frame_outputs(t);
         show_progress(t);
     }
@@ -453,15 +462,22 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// One line per window, then the conversion and encode over every frame written, as one sum per frame.
 void print_bench() {
-    std::printf("%-24s %7s %10s %10s %10s %12s\n", "window", "frames", "median_ms", "min_ms", "max_ms",
-                "bytes_median");
+    std::printf("%-24s %7s %10s %10s %10s %11s %10s %12s\n", "window", "frames", "median_ms", "min_ms",
+                "max_ms", "convert_us", "encode_us", "bytes_median");
+    std::vector<double> both_us;
     for (const std::string &label : BenchOrder) {
         const BenchRow &row = Bench[label];
-        std::printf("%-24s %7zu %10.3f %10.3f %10.3f %12.0f\n", label.c_str(), row.ms.size(), median(row.ms),
-                    *std::min_element(row.ms.begin(), row.ms.end()),
-                    *std::max_element(row.ms.begin(), row.ms.end()), median(row.bytes));
+        std::printf("%-24s %7zu %10.3f %10.3f %10.3f %11.1f %10.1f %12.0f\n", label.c_str(), row.ms.size(),
+                    median(row.ms), *std::min_element(row.ms.begin(), row.ms.end()),
+                    *std::max_element(row.ms.begin(), row.ms.end()), median(row.convert_us),
+                    median(row.encode_us), median(row.bytes));
+        for (size_t i = 0; i < row.ms.size(); ++i) both_us.push_back(row.convert_us[i] + row.encode_us[i]);
     }
+    if (!both_us.empty())
+        std::printf("convert + encode per frame: median %.1f us over %zu frames\n", median(both_us),
+                    both_us.size());
 }
 
 void set_up_spectrum() {
@@ -509,7 +525,7 @@ int main(int argc, char **argv) {
 
     FramesToWrite = static_cast<int>((std::min(Opt.to, 212.6) - Opt.from) * Opt.fps) + 1;
     RunStart = std::chrono::steady_clock::now();
-    BeforeConvertHook = dump_picture;
+    BeforeConvertHook = before_convert;
     platform::offline::set_present_hook(on_present);
     FrameStart = std::chrono::steady_clock::now();
     run_timeline();
