@@ -1,19 +1,40 @@
 // 3D renderer: vector and rotation arithmetic, triangle and sphere lists, the three rasterizers.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace hovetra {
 
-struct Vector3 { float x, y, z; };
-struct Triangle { Vector3 v[3]; };  // nine floats: vertex 0, 1, 2; order fixes the normal's sign
-struct Matrix3 { float m[9]; };     // row-major; out_i = m[3i]*x + m[3i+1]*y + m[3i+2]*z
-struct Sphere { float x, y, z, radius; };
+struct Vector3 {
+    float x, y, z;
+};
+struct Triangle {
+    Vector3 v[3];
+}; // nine floats: vertex 0, 1, 2; order fixes the normal's sign
+struct Matrix3 {
+    float m[9];
+}; // row-major; out_i = m[3i]*x + m[3i+1]*y + m[3i+2]*z
+struct Sphere {
+    float x, y, z, radius;
+};
 
-float length3(Vector3 v);
+// The small vector operations are inline: the rasterizers call them for every lit cell.
+inline float length3(Vector3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 float distance3(Vector3 a, Vector3 b);
-float dot3(Vector3 a, Vector3 b);
-Vector3 cross3(Vector3 a, Vector3 b);
-Vector3 normalize3(Vector3 v);  // a zero vector stays zero (length guard 0.0001)
+inline float dot3(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vector3 cross3(Vector3 a, Vector3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// A zero vector stays zero (length guard 0.0001).
+inline Vector3 normalize3(Vector3 v) {
+    float length = length3(v);
+    if (length == 0.0f) length = 0.0001f; // a zero vector stays zero instead of dividing by 0
+    return {v.x / length, v.y / length, v.z / length};
+}
 
 // Rotation by -a1 about x, then a2 about y, then -a3 about z (radians).
 Matrix3 rotation_matrix(float a1, float a2, float a3);
@@ -21,8 +42,8 @@ Matrix3 rotation_matrix(float a1, float a2, float a3);
 Triangle transform_triangle(const Triangle &t, const Matrix3 &m);
 
 constexpr int TRIANGLE_CAPACITY = 30000;
-extern Triangle TriangleList[TRIANGLE_CAPACITY];  // slot 0 (and 1) are work slots drawn from
-extern int32_t TriangleCount;                     // next free slot for add_triangle
+extern Triangle TriangleList[TRIANGLE_CAPACITY]; // slot 0 (and 1) are work slots drawn from
+extern int32_t TriangleCount;                    // next free slot for add_triangle
 
 // Stores a triangle at slot TriangleCount and advances it; refused once the list is full.
 void add_triangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2);
@@ -30,13 +51,13 @@ void add_triangle(float x0, float y0, float z0, float x1, float y1, float z1, fl
 void load_unit_cube();
 
 // Mesh model builders: TriangleCount = 1, then the model's triangles into slots 1..n.
-void build_head_model();      // n = 142
-void build_computer_model();  // n = 342
-void build_creature_model();  // n = 908
-void build_spiked_model();    // n = 1238
+void build_head_model();     // n = 142
+void build_computer_model(); // n = 342
+void build_creature_model(); // n = 908
+void build_spiked_model();   // n = 1238
 
 constexpr int SPHERE_CAPACITY = 2002;
-extern Sphere SphereList[SPHERE_CAPACITY];  // record 0 is the work record
+extern Sphere SphereList[SPHERE_CAPACITY]; // record 0 is the work record
 
 // Flat-shaded, depth-tested triangle with squared point-light shade; nudges the slot in place.
 void draw_triangle(int32_t index, float r, float g, float b);
@@ -68,13 +89,19 @@ void rasterize_sphere(const Sphere &s, float r, float g, float b, const RasterTa
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
 int clamp_bound(double v, int limit);
 
-// Depth test and colour write of scan point (i, j); ties pass, a NaN depth never lands.
-inline void plot_cell(const RasterTarget &target, int i, int j, float z, float r, float g, float b,
-                      float shade) {
-    const int cell = i * target.rows + (target.last_row - j);
+// Grid cell of scan point (i, j).
+inline int raster_cell(const RasterTarget &target, int i, int j) {
+    return i * target.rows + (target.last_row - j);
+}
+// Depth test of a grid cell: ties pass, a NaN depth never lands; a pass stores the depth.
+inline bool take_depth(const RasterTarget &target, int cell, float z) {
     float &depth = target.depth[cell];
-    if (z < depth || z != z) return;
+    if (z < depth || z != z) return false;
     depth = z;
+    return true;
+}
+// Colour write of a cell that passed the depth test: the shaded colour, or the overlay blend.
+inline void paint_shaded(const RasterTarget &target, int cell, float r, float g, float b, float shade) {
     float *colour = target.frame + cell * 3;
     if (!target.overlay) {
         colour[0] = r * shade;

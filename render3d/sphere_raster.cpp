@@ -33,12 +33,14 @@ void rasterize_sphere(const Sphere &s, float r, float g, float b, const RasterTa
             const float u = h * h - dy * dy;
             if (!(u >= 0.0f)) continue;
             const float dz = std::sqrt(u); // height of the hemisphere above the disc
-            const Vector3 N = normalize3({dx, dy, dz});
             const float zs = s.z + dz;
+            const int cell = raster_cell(target, i, j);
+            if (!take_depth(target, cell, zs)) continue; // hidden cells need no light
+            const Vector3 N = normalize3({dx, dy, dz});
             const Vector3 Lu =
                 normalize3({LightPosition[0] - px, LightPosition[1] - py, LightPosition[2] - zs});
             const float c = dot3(Lu, N);
-            plot_cell(target, i, j, zs, r, g, b, c * c);
+            paint_shaded(target, cell, r, g, b, c * c);
         }
     }
 }

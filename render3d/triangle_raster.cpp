@@ -3,6 +3,7 @@
 #include "textmode/textmode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hovetra {
 
@@ -12,6 +13,169 @@ int clamp_bound(double v, int limit) {
     return static_cast<int>(v);
 }
 
+namespace {
+
+// The projected vertices and the set-up values the weights of every scan point are worked from.
+struct Projection {
+    double X0, Y0, X1, Y1, X2, Y2; // X0 guarded from 0
+    double D1, D2, Den;            // D1 and Den guarded from 0
+    double A;                      // X1 - X0, as each scan point works it
+    bool guarded;                  // D1 or Den stood in for an exact 0
+};
+
+// Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping. The projection and
+// the weights are worked in double: in single precision an edge that points almost at the screen
+// centre makes D1 cancel out, and the triangle comes out speckled with missed cells.
+Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
+    const double F = FocalLength;
+    const double s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
+    Projection p;
+    p.X0 = V0.x * s0;
+    p.Y0 = V0.y * s0;
+    p.X1 = V1.x * s1;
+    p.Y1 = V1.y * s1;
+    p.X2 = V2.x * s2;
+    p.Y2 = V2.y * s2;
+    if (p.X0 == 0.0) p.X0 = 0.0001; // w0 divides by X0
+    p.D1 = p.X0 * p.Y1 - p.X1 * p.Y0;
+    p.D2 = p.X2 * p.Y0 - p.Y2 * p.X0;
+    p.Den = (p.X0 - p.X2) * p.D1 + (p.X0 - p.X1) * p.D2;
+    p.guarded = p.Den == 0.0 || p.D1 == 0.0;
+    if (p.Den == 0.0) p.Den = 0.0001;
+    if (p.D1 == 0.0) p.D1 = 0.0001; // after Den, which uses the unguarded D1
+    p.A = p.X1 - p.X0;
+    return p;
+}
+
+// Weights of scan point (px, py) scaled to sum to 100, when all three lie in 0..100 (bounds inclusive,
+// so edges and vertices draw). B = X0 - px and P100 = 100 px are the column's own values.
+inline bool inside_weights(const Projection &p, double px, double B, double P100, double py, float w[3]) {
+    const double q = py * p.X0 - p.Y0 * px;
+    const double w2d = (p.A * q + B * p.D1) * 100.0 / p.Den;
+    if (!(w2d >= 0.0 && w2d <= 100.0)) return false;
+    const double w1d = (p.D2 * w2d + 100.0 * q) / p.D1;
+    if (!(w1d >= 0.0 && w1d <= 100.0)) return false;
+    const double w0d = (P100 - p.X1 * w1d - p.X2 * w2d) / p.X0;
+    if (!(w0d >= 0.0 && w0d <= 100.0)) return false;
+    w[0] = static_cast<float>(w0d);
+    w[1] = static_cast<float>(w1d);
+    w[2] = static_cast<float>(w2d);
+    return true;
+}
+
+// One weight as the affine function of the scan point that it is in exact arithmetic,
+// alpha + beta px + gamma py, and a slack that the weight worked by inside_weights, wherever it passes,
+// cannot lie beyond.
+struct WeightPlane {
+    double alpha, beta, gamma;
+    double inverse_gamma;
+    double slack;
+};
+
+constexpr double UNIT_ROUNDOFF = 1.0 / 9007199254740992.0; // 2^-53
+constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF;      // over the at most 13 roundings of a weight
+
+// Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
+// of inside_weights stay within the slack of weight_planes.
+bool plain_magnitudes(const Projection &p) {
+    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) {
+        const double a = std::fabs(v);
+        if (!(a <= 1e15) || (a != 0.0 && a < 1e-15)) return false; // also NaN
+    }
+    for (double v : {p.D1, p.Den}) {
+        const double a = std::fabs(v);
+        if (!(a <= 1e31) || a < 1e-30) return false;
+    }
+    return !p.guarded;
+}
+
+// The three weight planes of a triangle whose scan points lie within px_max and py_max of the centre.
+// Each rounding of the scan-point and plane arithmetic is at most half an ulp, so a weight and its plane
+// differ by at most a small multiple of the unit roundoff times the same sums taken with every term
+// positive; the slack is that bound, generously rounded up. False when the bound is not a finite number.
+bool weight_planes(const Projection &p, double px_max, double py_max, WeightPlane w[3]) {
+    const double X0 = p.X0, Y0 = p.Y0, X1 = p.X1, X2 = p.X2, D1 = p.D1, D2 = p.D2, Den = p.Den, A = p.A;
+    // w2 = 100 (A (py X0 - Y0 px) + (X0 - px) D1) / Den
+    w[2].gamma = 100.0 * A * X0 / Den;
+    w[2].beta = -100.0 * (A * Y0 + D1) / Den;
+    w[2].alpha = 100.0 * X0 * D1 / Den;
+    // w1 = (D2 w2 + 100 (py X0 - Y0 px)) / D1
+    w[1].gamma = (D2 * w[2].gamma + 100.0 * X0) / D1;
+    w[1].beta = (D2 * w[2].beta - 100.0 * Y0) / D1;
+    w[1].alpha = D2 * w[2].alpha / D1;
+    // w0 = (100 px - X1 w1 - X2 w2) / X0
+    w[0].gamma = -(X1 * w[1].gamma + X2 * w[2].gamma) / X0;
+    w[0].beta = (100.0 - X1 * w[1].beta - X2 * w[2].beta) / X0;
+    w[0].alpha = -(X1 * w[1].alpha + X2 * w[2].alpha) / X0;
+
+    const double aX0 = std::fabs(X0), aY0 = std::fabs(Y0), aX1 = std::fabs(X1), aX2 = std::fabs(X2);
+    const double aD1 = std::fabs(D1), aD2 = std::fabs(D2), aDen = std::fabs(Den), aA = std::fabs(A);
+    // The scan-point arithmetic with every term positive, at the farthest point of the box.
+    const double q_abs = py_max * aX0 + aY0 * px_max;
+    double value_abs[3];
+    value_abs[2] = 100.0 * (aA * q_abs + (aX0 + px_max) * aD1) / aDen;
+    value_abs[1] = (aD2 * value_abs[2] + 100.0 * q_abs) / aD1;
+    value_abs[0] = (100.0 * px_max + aX1 * value_abs[1] + aX2 * value_abs[2]) / aX0;
+    // The plane arithmetic likewise: gamma, beta and alpha of each weight.
+    double g[3], b[3], a[3];
+    g[2] = 100.0 * aA * aX0 / aDen;
+    b[2] = 100.0 * (aA * aY0 + aD1) / aDen;
+    a[2] = 100.0 * aX0 * aD1 / aDen;
+    g[1] = (aD2 * g[2] + 100.0 * aX0) / aD1;
+    b[1] = (aD2 * b[2] + 100.0 * aY0) / aD1;
+    a[1] = aD2 * a[2] / aD1;
+    g[0] = (aX1 * g[1] + aX2 * g[2]) / aX0;
+    b[0] = (100.0 + aX1 * b[1] + aX2 * b[2]) / aX0;
+    a[0] = (aX1 * a[1] + aX2 * a[2]) / aX0;
+    for (int k = 0; k < 3; ++k) {
+        w[k].slack = SLACK_FACTOR * (value_abs[k] + a[k] + b[k] * px_max + g[k] * py_max) + 1e-9;
+        w[k].inverse_gamma = w[k].gamma != 0.0 ? 1.0 / w[k].gamma : 0.0;
+        if (!std::isfinite(w[k].slack) || !std::isfinite(w[k].alpha) || !std::isfinite(w[k].beta) ||
+            !std::isfinite(w[k].gamma) || !std::isfinite(w[k].inverse_gamma))
+            return false;
+    }
+    return true;
+}
+
+// Narrows the scan rows lo..hi (as py) of column px to those where the weight's plane lies within its
+// slack of 0..100; every row where the weight itself lies in 0..100 stays. Leaves lo > hi when none do.
+void narrow_rows(const WeightPlane &w, double px, int &lo, int &hi) {
+    const double a = w.alpha + w.beta * px;
+    const double low = -w.slack - a, high = 100.0 + w.slack - a; // the range of gamma py
+    if (w.gamma == 0.0) {
+        if (!(low <= 0.0 && 0.0 <= high)) hi = lo - 1;
+        return;
+    }
+    double first = low * w.inverse_gamma, last = high * w.inverse_gamma;
+    if (w.gamma < 0.0) std::swap(first, last);
+    // The two roundings of each end and the reciprocal are far below a millionth of a row.
+    first -= 1e-6 + 1e-12 * std::fabs(first);
+    last += 1e-6 + 1e-12 * std::fabs(last);
+    if (first > lo) { // a NaN end keeps the row range as it is
+        if (first > hi) {
+            hi = lo - 1;
+            return;
+        }
+        int k = static_cast<int>(first); // first lies in lo..hi here
+        if (k < first) ++k;
+        lo = k;
+    }
+    if (last < hi) {
+        if (last < lo) {
+            hi = lo - 1;
+            return;
+        }
+        int k = static_cast<int>(last);
+        if (k > last) --k;
+        hi = k;
+    }
+}
+
+// Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
+constexpr int NARROWED_MIN_ROWS = 4;
+
+} // namespace
+
 void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
     // Nudge equal coordinates of each vertex; the record keeps the nudge.
     for (Vector3 &v : t.v) {
@@ -19,52 +183,48 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
         if (v.x == v.z) v.z = static_cast<float>(v.z + 0.002);
     }
     const Vector3 V0 = t.v[0], V1 = t.v[1], V2 = t.v[2];
-    const Vector3 N = normalize3(cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, //
-                                        {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
-
-    // Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping. The projection
-    // and the weights are worked in double: in single precision an edge that points almost at the
-    // screen centre makes D1 cancel out, and the triangle comes out speckled with missed cells.
-    const double F = FocalLength;
-    const double s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
-    double X0 = V0.x * s0;
-    const double Y0 = V0.y * s0, X1 = V1.x * s1, Y1 = V1.y * s1, X2 = V2.x * s2, Y2 = V2.y * s2;
-    if (X0 == 0.0) X0 = 0.0001; // w0 divides by X0
-
-    double D1 = X0 * Y1 - X1 * Y0;
-    const double D2 = X2 * Y0 - Y2 * X0;
-    double Den = (X0 - X2) * D1 + (X0 - X1) * D2;
-    if (Den == 0.0) Den = 0.0001;
-    if (D1 == 0.0) D1 = 0.0001; // after Den, which uses the unguarded D1
+    const Projection p = project(V0, V1, V2);
 
     const double cx = target.centre_x, cy = target.centre_y;
-    const int colLo = clamp_bound(std::min(std::min(X0, X1), X2) + cx, target.last_column);
-    const int colHi = clamp_bound(std::max(std::max(X0, X1), X2) + cx, target.last_column);
-    const int rowLo = clamp_bound(std::min(std::min(Y0, Y1), Y2) + cy, target.last_row);
-    const int rowHi = clamp_bound(std::max(std::max(Y0, Y1), Y2) + cy, target.last_row);
+    const int colLo = clamp_bound(std::min(std::min(p.X0, p.X1), p.X2) + cx, target.last_column);
+    const int colHi = clamp_bound(std::max(std::max(p.X0, p.X1), p.X2) + cx, target.last_column);
+    const int rowLo = clamp_bound(std::min(std::min(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
+    const int rowHi = clamp_bound(std::max(std::max(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
 
+    // Rows in py units: j = py + centre_y.
+    const int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
+    WeightPlane planes[3];
+    const bool narrowed =
+        rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
+        weight_planes(p, std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x)),
+                      std::max(std::abs(pyLo), std::abs(pyHi)), planes);
+
+    Vector3 N = {0.0f, 0.0f, 0.0f};
+    bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
     for (int i = colLo; i <= colHi; ++i) {
         const double px = i - target.centre_x;
-        for (int j = rowLo; j <= rowHi; ++j) {
-            const double py = j - target.centre_y;
-            // Barycentric weights scaled to sum to 100; bounds inclusive so edges and vertices draw.
-            const double q = py * X0 - Y0 * px;
-            const double w2d = ((X1 - X0) * q + (X0 - px) * D1) * 100.0 / Den;
-            if (!(w2d >= 0.0 && w2d <= 100.0)) continue;
-            const double w1d = (D2 * w2d + 100.0 * q) / D1;
-            if (!(w1d >= 0.0 && w1d <= 100.0)) continue;
-            const double w0d = (100.0 * px - X1 * w1d - X2 * w2d) / X0;
-            if (!(w0d >= 0.0 && w0d <= 100.0)) continue;
-            const float w0 = static_cast<float>(w0d), w1 = static_cast<float>(w1d), w2 = static_cast<float>(w2d);
-
-            const float z = (w2 * V2.z + w1 * V1.z + w0 * V0.z) / 100.0f; // screen-space, unperspective
-            const Vector3 P = {(w0 * V0.x + w1 * V1.x + w2 * V2.x) / 100.0f,
-                               (w0 * V0.y + w1 * V1.y + w2 * V2.y) / 100.0f,
-                               (w0 * V0.z + w1 * V1.z + w2 * V2.z) / 100.0f};
+        int lo = pyLo, hi = pyHi;
+        if (narrowed)
+            for (const WeightPlane &w : planes) narrow_rows(w, px, lo, hi);
+        const double B = p.X0 - px, P100 = 100.0 * px;
+        for (int py = lo; py <= hi; ++py) {
+            float w[3];
+            if (!inside_weights(p, px, B, P100, py, w)) continue;
+            const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
+            const int cell = raster_cell(target, i, py + target.centre_y);
+            if (!take_depth(target, cell, z)) continue; // hidden cells need no light
+            if (!have_normal) {
+                N = normalize3(cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, //
+                                      {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
+                have_normal = true;
+            }
+            const Vector3 P = {(w[0] * V0.x + w[1] * V1.x + w[2] * V2.x) / 100.0f,
+                               (w[0] * V0.y + w[1] * V1.y + w[2] * V2.y) / 100.0f,
+                               (w[0] * V0.z + w[1] * V1.z + w[2] * V2.z) / 100.0f};
             const Vector3 Lu =
                 normalize3({LightPosition[0] - P.x, LightPosition[1] - P.y, LightPosition[2] - P.z});
             const float c = dot3(Lu, N);
-            plot_cell(target, i, j, z, r, g, b, c * c); // squared: both sides of a face lit alike
+            paint_shaded(target, cell, r, g, b, c * c); // squared: both sides of a face lit alike
         }
     }
 }

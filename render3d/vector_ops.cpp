@@ -5,26 +5,8 @@
 
 namespace hovetra {
 
-float length3(Vector3 v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 float distance3(Vector3 a, Vector3 b) {
     return length3({a.x - b.x, a.y - b.y, a.z - b.z});
-}
-
-float dot3(Vector3 a, Vector3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vector3 cross3(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vector3 normalize3(Vector3 v) {
-    float length = length3(v);
-    if (length == 0.0f) length = 0.0001f; // a zero vector stays zero instead of dividing by 0
-    return {v.x / length, v.y / length, v.z / length};
 }
 
 Matrix3 rotation_matrix(float a1, float a2, float a3) {

@@ -1,0 +1,6 @@
+# Route the draw calls of the scenes and of the hi-res renderer through raster_switch.cpp, which sends them
+# to the renderer or to the straightforward scans of straightforward_raster.h.
+target_link_options(test_${name} PRIVATE "LINKER:--wrap=_ZN7hovetra13draw_triangleEifff"
+                    "LINKER:--wrap=_ZN7hovetra11draw_sphereEifff"
+                    "LINKER:--wrap=_ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE"
+                    "LINKER:--wrap=_ZN7hovetra16rasterize_sphereERKNS_6SphereEfffRKNS_12RasterTargetE")

@@ -1,0 +1,66 @@
+// Wrappers (linked with --wrap) that send the scenes' and the hi-res renderer's draw calls to the
+// renderer or, when switched, to the straightforward scans.
+#include "raster_switch.h"
+#include "straightforward_raster.h"
+
+namespace hovetra::testing {
+
+bool UseStraightforwardScans = false;
+
+namespace {
+
+RasterTarget screen_target() {
+    return {FrameBuffer, DepthBuffer, GRID_ROWS, 40, 25, 80, 50, OverlayFlag != 0};
+}
+
+} // namespace
+
+} // namespace hovetra::testing
+
+using hovetra::RasterTarget;
+using hovetra::Sphere;
+using hovetra::Triangle;
+using hovetra::testing::UseStraightforwardScans;
+
+extern "C" {
+
+void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
+void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
+void __real__ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE(Triangle &t, float r,
+                                                                                  float g, float b,
+                                                                                  const RasterTarget &);
+void __real__ZN7hovetra16rasterize_sphereERKNS_6SphereEfffRKNS_12RasterTargetE(const Sphere &s, float r,
+                                                                               float g, float b,
+                                                                               const RasterTarget &);
+
+void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
+    if (!UseStraightforwardScans) return __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
+    if (index < 0 || index >= hovetra::TRIANGLE_CAPACITY) return;
+    hovetra::testing::straightforward_rasterize_triangle(hovetra::TriangleList[index], r, g, b,
+                                                         hovetra::testing::screen_target());
+}
+
+void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
+    if (!UseStraightforwardScans) return __real__ZN7hovetra11draw_sphereEifff(index, r, g, b);
+    if (index < 0 || index >= hovetra::SPHERE_CAPACITY) return;
+    hovetra::testing::straightforward_rasterize_sphere(hovetra::SphereList[index], r, g, b,
+                                                       hovetra::testing::screen_target());
+}
+
+void __wrap__ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE(
+    Triangle &t, float r, float g, float b, const RasterTarget &target) {
+    if (!UseStraightforwardScans)
+        return __real__ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE(t, r, g, b,
+                                                                                            target);
+    hovetra::testing::straightforward_rasterize_triangle(t, r, g, b, target);
+}
+
+void __wrap__ZN7hovetra16rasterize_sphereERKNS_6SphereEfffRKNS_12RasterTargetE(const Sphere &s, float r,
+                                                                               float g, float b,
+                                                                               const RasterTarget &target) {
+    if (!UseStraightforwardScans)
+        return __real__ZN7hovetra16rasterize_sphereERKNS_6SphereEfffRKNS_12RasterTargetE(s, r, g, b, target);
+    hovetra::testing::straightforward_rasterize_sphere(s, r, g, b, target);
+}
+
+} // extern "C"

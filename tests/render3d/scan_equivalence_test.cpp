@@ -1,0 +1,304 @@
+// The renderer's narrowed, depth-first scans against the straightforward scans: every colour, depth and
+// nudged record bit for bit, on random and awkward triangles and spheres and on whole scene frames.
+#include "raster_fixture.h"
+#include "raster_switch.h"
+#include "straightforward_raster.h"
+
+#include "platform/offline/offline.h"
+#include "scenes/scenes.h"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+
+namespace hovetra {
+namespace {
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Two copies of grids the size of the hi-res ones, so that either target fits.
+float FrameA[HIRES_COLUMNS * HIRES_ROWS * 3], FrameB[HIRES_COLUMNS * HIRES_ROWS * 3];
+float DepthA[HIRES_COLUMNS * HIRES_ROWS], DepthB[HIRES_COLUMNS * HIRES_ROWS];
+
+RasterTarget target_over(float *frame, float *depth, bool hires, bool overlay) {
+    if (hires) return {frame, depth, HIRES_ROWS, 80, 50, 160, 100, false};
+    return {frame, depth, GRID_ROWS, 40, 25, 80, 50, overlay};
+}
+
+bool same_bits(const void *a, const void *b, size_t bytes) {
+    return std::memcmp(a, b, bytes) == 0;
+}
+
+// First cell whose colour or depth bits differ, as "column,row", or "" when none does.
+std::string first_difference(const RasterTarget &a, const RasterTarget &b) {
+    for (int i = 0; i <= a.last_column; ++i)
+        for (int y = 0; y <= a.last_row; ++y) {
+            const int cell = i * a.rows + y;
+            if (!same_bits(a.depth + cell, b.depth + cell, sizeof(float)) ||
+                !same_bits(a.frame + cell * 3, b.frame + cell * 3, 3 * sizeof(float)))
+                return std::to_string(i) + "," + std::to_string(y);
+        }
+    return "";
+}
+
+// Grids as a frame in progress: some cells empty, some black, the rest coloured at a depth near 0.
+void fill_grids(std::mt19937 &rng) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), depth(-30.0f, 30.0f);
+    for (size_t cell = 0; cell < std::size(DepthA); ++cell) {
+        const float roll = unit(rng);
+        DepthA[cell] = roll < 0.4f ? EMPTY_DEPTH : depth(rng);
+        for (int ch = 0; ch < 3; ++ch) FrameA[cell * 3 + ch] = roll < 0.6f ? 0.0f : unit(rng);
+    }
+    std::memcpy(FrameB, FrameA, sizeof FrameA);
+    std::memcpy(DepthB, DepthA, sizeof DepthA);
+}
+
+using TriangleMaker = std::function<Triangle(std::mt19937 &)>;
+
+Vector3 uniform_point(std::mt19937 &rng, float xy, float z) {
+    std::uniform_real_distribution<float> a(-xy, xy), d(-z, z);
+    return {a(rng), a(rng), d(rng)};
+}
+
+Vector3 offset(Vector3 v, std::mt19937 &rng, float size) {
+    std::uniform_real_distribution<float> d(-size, size);
+    return {v.x + d(rng), v.y + d(rng), v.z + d(rng)};
+}
+
+// Kinds of triangle, each with what makes it awkward for a scan that skips cells.
+struct Kind {
+    const char *name;
+    TriangleMaker make;
+};
+
+const Kind KINDS[] = {
+    {"small",
+     [](std::mt19937 &rng) {
+         Vector3 v = uniform_point(rng, 45, 20);
+         return Triangle{{v, offset(v, rng, 6), offset(v, rng, 6)}};
+     }},
+    {"screen-sized",
+     [](std::mt19937 &rng) {
+         return Triangle{
+             {uniform_point(rng, 70, 60), uniform_point(rng, 70, 60), uniform_point(rng, 70, 60)}};
+     }},
+    {"integer vertices at z 0: edges through cell centres",
+     [](std::mt19937 &rng) {
+         std::uniform_int_distribution<int> a(-45, 45);
+         auto p = [&] { return Vector3{float(a(rng)), float(a(rng)), 0.0f}; };
+         return Triangle{{p(), p(), p()}};
+     }},
+    {"half-integer vertices, edges along rows, columns and diagonals",
+     [](std::mt19937 &rng) {
+         std::uniform_int_distribution<int> a(-60, 60), k(0, 3);
+         Vector3 v = {a(rng) * 0.5f, a(rng) * 0.5f, 0.0f};
+         float s = static_cast<float>(a(rng)) * 0.25f;
+         Vector3 e[] = {{s, 0, 0}, {0, s, 0}, {s, s, 0}, {s, -s, 0}};
+         Vector3 u = e[k(rng)], w = e[k(rng)];
+         return Triangle{{v, {v.x + u.x, v.y + u.y, 0}, {v.x + w.x + 1, v.y + w.y, 0}}};
+     }},
+    {"sliver",
+     [](std::mt19937 &rng) {
+         std::uniform_real_distribution<float> t(0, 1), thin(-0.01f, 0.01f);
+         std::uniform_int_distribution<int> power(0, 6);
+         Vector3 a = uniform_point(rng, 50, 20), b = uniform_point(rng, 50, 20);
+         float s = t(rng), h = thin(rng) * std::pow(10.0f, -static_cast<float>(power(rng)));
+         Vector3 c = {a.x + s * (b.x - a.x) + h, a.y + s * (b.y - a.y) - h, a.z + s * (b.z - a.z)};
+         return Triangle{{a, b, c}};
+     }},
+    {"collinear or repeated vertices",
+     [](std::mt19937 &rng) {
+         std::uniform_int_distribution<int> pick(0, 2);
+         Vector3 a = uniform_point(rng, 40, 20), b = uniform_point(rng, 40, 20);
+         Vector3 mid = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+         Vector3 third[] = {a, b, mid};
+         return Triangle{{a, b, third[pick(rng)]}};
+     }},
+    {"edge pointing at the centre",
+     [](std::mt19937 &rng) {
+         std::uniform_real_distribution<float> angle(0, 6.2831853f), r(1, 40), w(0.5f, 15);
+         float th = angle(rng), r0 = r(rng), r1 = r0 + w(rng);
+         Vector3 a = {r0 * std::cos(th), r0 * std::sin(th), 0}, b = {r1 * std::cos(th), r1 * std::sin(th), 0};
+         return Triangle{{a, b, offset(b, rng, 8)}};
+     }},
+    {"vertex on the centre column or row",
+     [](std::mt19937 &rng) {
+         Vector3 v = uniform_point(rng, 30, 10);
+         Vector3 a = {0.0f, v.y, v.z}, b = {v.x, 0.0f, v.z};
+         return Triangle{{a, b, offset(v, rng, 10)}};
+     }},
+    {"near or behind the eye",
+     [](std::mt19937 &rng) {
+         std::uniform_real_distribution<float> z(-FocalLength * 1.5f, -FocalLength * 0.8f);
+         Vector3 v = uniform_point(rng, 30, 0);
+         auto p = [&](Vector3 q) { return Vector3{q.x, q.y, z(rng)}; };
+         return Triangle{{p(v), p(offset(v, rng, 20)), p(offset(v, rng, 20))}};
+     }},
+    {"huge and tiny coordinates",
+     [](std::mt19937 &rng) {
+         const float scales[] = {1e-30f, 1e-20f, 1e-8f, 1e3f, 1e6f, 1e15f, 1e20f, 1e30f, 3e38f};
+         std::uniform_int_distribution<int> pick(0, 8);
+         Vector3 v[3];
+         for (Vector3 &p : v) {
+             Vector3 u = uniform_point(rng, 1, 1);
+             float s = scales[pick(rng)];
+             p = {u.x * s, u.y * s, u.z * (s > 1e4f ? 1.0f : s)};
+         }
+         return Triangle{{v[0], v[1], v[2]}};
+     }},
+    {"infinite and NaN coordinates",
+     [](std::mt19937 &rng) {
+         Triangle t{{uniform_point(rng, 40, 20), uniform_point(rng, 40, 20), uniform_point(rng, 40, 20)}};
+         const float odd[] = {INF, -INF, NaN, 1e38f, -3.4e38f};
+         std::uniform_int_distribution<int> vertex(0, 2), axis(0, 2), which(0, 4);
+         float *c = &t.v[vertex(rng)].x;
+         c[axis(rng)] = odd[which(rng)];
+         return t;
+     }},
+};
+
+struct Settings {
+    float focal;
+    bool hires, overlay;
+};
+
+// Draws each kind of triangle, one at a time, through both scans onto equal grids and compares.
+TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
+    const Settings settings[] = {{100, false, false}, {100, false, true}, {72.5f, true, false},
+                                 {30, false, false},  {1, false, true},   {-60, false, false},
+                                 {0, false, false}};
+    int drawn_cells = 0;
+    for (const Kind &kind : KINDS)
+        for (const Settings &s : settings) {
+            SCOPED_TRACE(kind.name);
+            FocalLength = s.focal;
+            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+            fill_grids(rng);
+            for (int n = 0; n < 300; ++n) {
+                if (n % 50 == 0) fill_grids(rng);
+                LightPosition[0] = light(rng);
+                LightPosition[1] = light(rng);
+                LightPosition[2] = light(rng);
+                Triangle ta = kind.make(rng), tb = ta;
+                const Triangle before = ta;
+                const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                rasterize_triangle(ta, r, g, bl, a);
+                testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
+                ASSERT_TRUE(same_bits(&ta, &tb, sizeof ta)) << "nudged record, focal " << s.focal;
+                const std::string at = first_difference(a, b);
+                ASSERT_EQ(at, "") << "focal " << s.focal << (s.hires ? " hi-res" : "") << ", triangle "
+                                  << before.v[0].x << " " << before.v[0].y << " " << before.v[0].z << " / "
+                                  << before.v[1].x << " " << before.v[1].y << " " << before.v[1].z << " / "
+                                  << before.v[2].x << " " << before.v[2].y << " " << before.v[2].z;
+                for (int i = 0; i <= a.last_column; ++i)
+                    for (int y = 0; y <= a.last_row; ++y)
+                        drawn_cells += DepthA[i * a.rows + y] != EMPTY_DEPTH;
+            }
+        }
+    FocalLength = 100.0f;
+    EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
+}
+
+TEST(ScanEquivalence, SpheresMatchTheStraightforwardScanBitForBit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f), radius(-25.0f, 25.0f);
+    for (const Settings &s : {Settings{100, false, false}, Settings{100, false, true},
+                              Settings{72.5f, true, false}, Settings{-40, false, false}})
+        for (int n = 0; n < 2000; ++n) {
+            FocalLength = s.focal;
+            if (n % 50 == 0) fill_grids(rng);
+            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+            LightPosition[0] = light(rng);
+            LightPosition[1] = light(rng);
+            LightPosition[2] = light(rng);
+            Vector3 c = uniform_point(rng, 50, 40);
+            Sphere sphere = {c.x, c.y, c.z, n % 97 == 0 ? NaN : radius(rng)};
+            const float r = colour(rng), g = colour(rng), bl = colour(rng);
+            rasterize_sphere(sphere, r, g, bl, a);
+            testing::straightforward_rasterize_sphere(sphere, r, g, bl, b);
+            ASSERT_EQ(first_difference(a, b), "") << "sphere " << c.x << " " << c.y << " " << c.z;
+        }
+    FocalLength = 100.0f;
+}
+
+// Everything a 3D scene leaves behind: both grids, the hi-res grids and the records it drew from.
+struct SceneResult {
+    std::vector<float> frame, depth, hires_frame, hires_depth;
+    std::vector<Triangle> triangles;
+    std::vector<Sphere> spheres;
+};
+
+SceneResult run_scene(void (*scene)(float), float t, bool straightforward) {
+    testing::reset_render_state();
+    platform::offline::reset();
+    platform::offline::set_spectrum_all(0.3f);
+    BannerScrollBase = 186;
+    FocalLength = 72.5f;
+    std::fill(std::begin(TriangleList), std::end(TriangleList), Triangle{});
+    std::fill(std::begin(SphereList), std::end(SphereList), Sphere{});
+    testing::UseStraightforwardScans = straightforward;
+    scene(t);
+    testing::UseStraightforwardScans = false;
+    return {
+        {std::begin(FrameBuffer), std::end(FrameBuffer)},   {std::begin(DepthBuffer), std::end(DepthBuffer)},
+        {std::begin(HiResFrame), std::end(HiResFrame)},     {std::begin(HiResDepth), std::end(HiResDepth)},
+        {std::begin(TriangleList), std::end(TriangleList)}, {std::begin(SphereList), std::end(SphereList)}};
+}
+
+template <typename T> bool same_bits(const std::vector<T> &a, const std::vector<T> &b) {
+    return a.size() == b.size() && same_bits(a.data(), b.data(), a.size() * sizeof(T));
+}
+
+TEST(ScanEquivalence, SceneFramesMatchTheStraightforwardScans) {
+    struct Case {
+        const char *name;
+        void (*scene)(float);
+        float t;
+    };
+    const Case cases[] = {
+        {"cube grid", scene_cube_grid, 1.5f},
+        {"rose surface", scene_rose_surface, 20.0f},
+        {"rose surface", scene_rose_surface, 31.3f},
+        {"banner drum", scene_banner_drum, 25.0f},
+        {"computer", scene_computer, 34.0f},
+        {"sphere chain", scene_sphere_chain, 31.0f},
+        {"sphere cloud", scene_sphere_cloud, 24.0f},
+        {"claw arm", scene_claw_arm, 42.0f},
+        {"claw ring", scene_claw_ring, 52.0f},
+        {"head", scene_head, 60.0f},
+        {"pillar field", scene_pillar_field, 105.0f},
+        {"pillar field", scene_pillar_field, 112.4f},
+        {"creature", scene_creature, 80.0f},
+        {"pulse cube", scene_pulse_cube, 85.0f},
+        {"pulse cube", scene_pulse_cube, 87.5f},
+        {"sphere orbit", scene_sphere_orbit, 100.0f},
+        {"spiked", scene_spiked, 112.0f},
+        {"spiked", scene_spiked, 115.5f},
+        {"lobed torus", scene_lobed_torus, 140.0f},
+        {"striped torus", scene_striped_torus, 160.0f},
+        {"cube lattice", scene_cube_lattice, 167.5f},
+        {"spectrum stack", scene_spectrum_stack, 178.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.t));
+        const SceneResult fast = run_scene(c.scene, c.t, false), plain = run_scene(c.scene, c.t, true);
+        EXPECT_TRUE(same_bits(fast.frame, plain.frame));
+        EXPECT_TRUE(same_bits(fast.depth, plain.depth));
+        EXPECT_TRUE(same_bits(fast.hires_frame, plain.hires_frame));
+        EXPECT_TRUE(same_bits(fast.hires_depth, plain.hires_depth));
+        EXPECT_TRUE(same_bits(fast.triangles, plain.triangles));
+        EXPECT_TRUE(same_bits(fast.spheres, plain.spheres));
+        int lit = 0;
+        for (float v : fast.frame) lit += v != 0.0f;
+        EXPECT_GT(lit, 150); // the frame drew something to compare
+    }
+}
+
+} // namespace
+} // namespace hovetra
