@@ -68,12 +68,11 @@ inline bool inside_weights(const Projection &p, double px, double B, double P100
 // cannot lie beyond.
 struct WeightPlane {
     double alpha, beta, gamma;
-    double inverse_gamma;
     double slack;
 };
 
 constexpr double UNIT_ROUNDOFF = 1.0 / 9007199254740992.0; // 2^-53
-constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF;      // over the at most 13 roundings of a weight
+constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF; // over the 13 roundings of a weight and 10 of a plane
 
 // Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
 // of inside_weights stay within the slack of weight_planes.
@@ -94,85 +93,137 @@ bool plain_magnitudes(const Projection &p) {
 // differ by at most a small multiple of the unit roundoff times the same sums taken with every term
 // positive; the slack is that bound, generously rounded up. False when the bound is not a finite number.
 bool weight_planes(const Projection &p, double px_max, double py_max, WeightPlane w[3]) {
-    const double X0 = p.X0, Y0 = p.Y0, X1 = p.X1, X2 = p.X2, D1 = p.D1, D2 = p.D2, Den = p.Den, A = p.A;
+    const double X0 = p.X0, Y0 = p.Y0, X1 = p.X1, X2 = p.X2, D1 = p.D1, D2 = p.D2, A = p.A;
+    const double rDen = 1.0 / p.Den, rD1 = 1.0 / D1, rX0 = 1.0 / X0;
     // w2 = 100 (A (py X0 - Y0 px) + (X0 - px) D1) / Den
-    w[2].gamma = 100.0 * A * X0 / Den;
-    w[2].beta = -100.0 * (A * Y0 + D1) / Den;
-    w[2].alpha = 100.0 * X0 * D1 / Den;
+    w[2].gamma = 100.0 * A * X0 * rDen;
+    w[2].beta = -100.0 * (A * Y0 + D1) * rDen;
+    w[2].alpha = 100.0 * X0 * D1 * rDen;
     // w1 = (D2 w2 + 100 (py X0 - Y0 px)) / D1
-    w[1].gamma = (D2 * w[2].gamma + 100.0 * X0) / D1;
-    w[1].beta = (D2 * w[2].beta - 100.0 * Y0) / D1;
-    w[1].alpha = D2 * w[2].alpha / D1;
+    w[1].gamma = (D2 * w[2].gamma + 100.0 * X0) * rD1;
+    w[1].beta = (D2 * w[2].beta - 100.0 * Y0) * rD1;
+    w[1].alpha = D2 * w[2].alpha * rD1;
     // w0 = (100 px - X1 w1 - X2 w2) / X0
-    w[0].gamma = -(X1 * w[1].gamma + X2 * w[2].gamma) / X0;
-    w[0].beta = (100.0 - X1 * w[1].beta - X2 * w[2].beta) / X0;
-    w[0].alpha = -(X1 * w[1].alpha + X2 * w[2].alpha) / X0;
+    w[0].gamma = -(X1 * w[1].gamma + X2 * w[2].gamma) * rX0;
+    w[0].beta = (100.0 - X1 * w[1].beta - X2 * w[2].beta) * rX0;
+    w[0].alpha = -(X1 * w[1].alpha + X2 * w[2].alpha) * rX0;
 
     const double aX0 = std::fabs(X0), aY0 = std::fabs(Y0), aX1 = std::fabs(X1), aX2 = std::fabs(X2);
-    const double aD1 = std::fabs(D1), aD2 = std::fabs(D2), aDen = std::fabs(Den), aA = std::fabs(A);
+    const double aD2 = std::fabs(D2), aA = std::fabs(A), aD1 = std::fabs(D1);
+    const double arDen = std::fabs(rDen), arD1 = std::fabs(rD1), arX0 = std::fabs(rX0);
     // The scan-point arithmetic with every term positive, at the farthest point of the box.
     const double q_abs = py_max * aX0 + aY0 * px_max;
     double value_abs[3];
-    value_abs[2] = 100.0 * (aA * q_abs + (aX0 + px_max) * aD1) / aDen;
-    value_abs[1] = (aD2 * value_abs[2] + 100.0 * q_abs) / aD1;
-    value_abs[0] = (100.0 * px_max + aX1 * value_abs[1] + aX2 * value_abs[2]) / aX0;
+    value_abs[2] = 100.0 * (aA * q_abs + (aX0 + px_max) * aD1) * arDen;
+    value_abs[1] = (aD2 * value_abs[2] + 100.0 * q_abs) * arD1;
+    value_abs[0] = (100.0 * px_max + aX1 * value_abs[1] + aX2 * value_abs[2]) * arX0;
     // The plane arithmetic likewise: gamma, beta and alpha of each weight.
     double g[3], b[3], a[3];
-    g[2] = 100.0 * aA * aX0 / aDen;
-    b[2] = 100.0 * (aA * aY0 + aD1) / aDen;
-    a[2] = 100.0 * aX0 * aD1 / aDen;
-    g[1] = (aD2 * g[2] + 100.0 * aX0) / aD1;
-    b[1] = (aD2 * b[2] + 100.0 * aY0) / aD1;
-    a[1] = aD2 * a[2] / aD1;
-    g[0] = (aX1 * g[1] + aX2 * g[2]) / aX0;
-    b[0] = (100.0 + aX1 * b[1] + aX2 * b[2]) / aX0;
-    a[0] = (aX1 * a[1] + aX2 * a[2]) / aX0;
+    g[2] = 100.0 * aA * aX0 * arDen;
+    b[2] = 100.0 * (aA * aY0 + aD1) * arDen;
+    a[2] = 100.0 * aX0 * aD1 * arDen;
+    g[1] = (aD2 * g[2] + 100.0 * aX0) * arD1;
+    b[1] = (aD2 * b[2] + 100.0 * aY0) * arD1;
+    a[1] = aD2 * a[2] * arD1;
+    g[0] = (aX1 * g[1] + aX2 * g[2]) * arX0;
+    b[0] = (100.0 + aX1 * b[1] + aX2 * b[2]) * arX0;
+    a[0] = (aX1 * a[1] + aX2 * a[2]) * arX0;
     for (int k = 0; k < 3; ++k) {
         w[k].slack = SLACK_FACTOR * (value_abs[k] + a[k] + b[k] * px_max + g[k] * py_max) + 1e-9;
-        w[k].inverse_gamma = w[k].gamma != 0.0 ? 1.0 / w[k].gamma : 0.0;
         if (!std::isfinite(w[k].slack) || !std::isfinite(w[k].alpha) || !std::isfinite(w[k].beta) ||
-            !std::isfinite(w[k].gamma) || !std::isfinite(w[k].inverse_gamma))
+            !std::isfinite(w[k].gamma))
             return false;
     }
     return true;
 }
 
-// Narrows the scan rows lo..hi (as py) of column px to those where the weight's plane lies within its
-// slack of 0..100; every row where the weight itself lies in 0..100 stays. Leaves lo > hi when none do.
-void narrow_rows(const WeightPlane &w, double px, int &lo, int &hi) {
-    const double a = w.alpha + w.beta * px;
-    const double low = -w.slack - a, high = 100.0 + w.slack - a; // the range of gamma py
-    if (w.gamma == 0.0) {
-        if (!(low <= 0.0 && 0.0 <= high)) hi = lo - 1;
-        return;
+// Where a weight's plane lies within its slack of 0..100 in the column at px: the rows py from
+// first0 + first1 px to last0 + last1 px, each end widened by margin for its own roundings. A plane
+// flat along the column (gamma 0) keeps or drops whole columns: alpha + beta px within low..high.
+struct RowBound {
+    double first0, last0, slope, margin;
+    bool flat;
+    double alpha, beta, low, high;
+};
+
+RowBound row_bound(const WeightPlane &w, double px_max) {
+    RowBound r{};
+    r.flat = w.gamma == 0.0;
+    if (r.flat) {
+        const double tolerance =
+            4.0 * UNIT_ROUNDOFF * (std::fabs(w.alpha) + std::fabs(w.beta) * px_max) + 1e-9;
+        r.alpha = w.alpha;
+        r.beta = w.beta;
+        r.low = -w.slack - tolerance;
+        r.high = 100.0 + w.slack + tolerance;
+        return r;
     }
-    double first = low * w.inverse_gamma, last = high * w.inverse_gamma;
-    if (w.gamma < 0.0) std::swap(first, last);
-    // The two roundings of each end and the reciprocal are far below a millionth of a row.
-    first -= 1e-6 + 1e-12 * std::fabs(first);
-    last += 1e-6 + 1e-12 * std::fabs(last);
-    if (first > lo) { // a NaN end keeps the row range as it is
-        if (first > hi) {
-            hi = lo - 1;
-            return;
+    // py = (bound - alpha - beta px) / gamma at each bound; the lower one first.
+    const double inverse = 1.0 / w.gamma;
+    const double first_bound = w.gamma > 0.0 ? -w.slack : 100.0 + w.slack;
+    const double last_bound = w.gamma > 0.0 ? 100.0 + w.slack : -w.slack;
+    r.first0 = (first_bound - w.alpha) * inverse;
+    r.last0 = (last_bound - w.alpha) * inverse;
+    r.slope = -w.beta * inverse;
+    // Three roundings in each constant and two in each end.
+    r.margin = 8.0 * UNIT_ROUNDOFF *
+                   (std::max(std::fabs(r.first0), std::fabs(r.last0)) + std::fabs(r.slope) * px_max) +
+               1e-6;
+    return r;
+}
+
+// Narrows the scan rows lo..hi (as py) of column px to those where every weight's plane lies within its
+// slack of 0..100; every row where the weights themselves lie in 0..100 stays. Leaves lo > hi when none
+// do. A NaN end leaves its side as it was.
+void narrow_rows(const RowBound bounds[3], double px, int &lo, int &hi) {
+    double first = lo, last = hi;
+    for (int k = 0; k < 3; ++k) {
+        const RowBound &r = bounds[k];
+        if (r.flat) {
+            const double a = r.alpha + r.beta * px;
+            if (!(a >= r.low && a <= r.high)) {
+                hi = lo - 1;
+                return;
+            }
+            continue;
         }
-        int k = static_cast<int>(first); // first lies in lo..hi here
-        if (k < first) ++k;
-        lo = k;
+        const double f = r.first0 + r.slope * px - r.margin, l = r.last0 + r.slope * px + r.margin;
+        first = first < f ? f : first;
+        last = l < last ? l : last;
     }
-    if (last < hi) {
-        if (last < lo) {
-            hi = lo - 1;
-            return;
-        }
-        int k = static_cast<int>(last);
-        if (k > last) --k;
-        hi = k;
+    first = std::min(first, hi + 1.0);
+    last = std::max(last, lo - 1.0);
+    int k = static_cast<int>(first); // both ends lie within lo - 1 .. hi + 1 here
+    lo = k + (k < first);
+    k = static_cast<int>(last);
+    hi = k - (k > last);
+}
+
+// The depth as the affine function of the scan point that it is in exact arithmetic, and a slack that
+// the depth worked from the weights of a passing point cannot lie above.
+struct DepthPlane {
+    double alpha, beta, gamma;
+    double slack;
+};
+
+// The depth plane of vertex depths z[0..2] from the weight planes. A weight that passes lies within its
+// slack of its plane and is at most 100; its float, the three products, their sum and the division by 100
+// are six float roundings, far below a millionth of the largest depth. False for depths so large that the
+// float products could overflow.
+bool depth_plane(const WeightPlane w[3], const float z[3], DepthPlane &d) {
+    d = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(z[k]) <= 1e30f)) return false;
+        d.alpha += w[k].alpha * z[k] / 100.0;
+        d.beta += w[k].beta * z[k] / 100.0;
+        d.gamma += w[k].gamma * z[k] / 100.0;
+        d.slack += std::fabs(z[k]) * (2.0 * w[k].slack / 100.0 + 1e-6);
     }
+    return std::isfinite(d.slack);
 }
 
 // Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
-constexpr int NARROWED_MIN_ROWS = 4;
+constexpr int NARROWED_MIN_ROWS = 3;
 
 } // namespace
 
@@ -194,25 +245,38 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
     // Rows in py units: j = py + centre_y.
     const int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
     WeightPlane planes[3];
+    RowBound bounds[3];
+    DepthPlane depth;
+    const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     const bool narrowed =
         rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
         weight_planes(p, std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x)),
-                      std::max(std::abs(pyLo), std::abs(pyHi)), planes);
+                      std::max(std::abs(pyLo), std::abs(pyHi)), planes) &&
+        depth_plane(planes, vertex_depth, depth);
+    if (narrowed) {
+        const double px_max = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
+        for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
+    }
 
     Vector3 N = {0.0f, 0.0f, 0.0f};
     bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
     for (int i = colLo; i <= colHi; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
-        if (narrowed)
-            for (const WeightPlane &w : planes) narrow_rows(w, px, lo, hi);
+        double nearest = 0.0; // highest depth a point of the column may get, at py = 0
+        if (narrowed) {
+            narrow_rows(bounds, px, lo, hi);
+            nearest = depth.alpha + depth.beta * px + depth.slack;
+        }
         const double B = p.X0 - px, P100 = 100.0 * px;
         for (int py = lo; py <= hi; ++py) {
+            const int cell = raster_cell(target, i, py + target.centre_y);
+            // Behind what is there wherever the weights land: skip them.
+            if (narrowed && target.depth[cell] > nearest + depth.gamma * py) continue;
             float w[3];
             if (!inside_weights(p, px, B, P100, py, w)) continue;
             const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
-            const int cell = raster_cell(target, i, py + target.centre_y);
-            if (!take_depth(target, cell, z)) continue; // hidden cells need no light
+            if (!take_depth(target, cell, z)) continue;                         // hidden cells need no light
             if (!have_normal) {
                 N = normalize3(cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, //
                                       {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
