@@ -12,7 +12,7 @@ using namespace hovetra;
 void BM_BuildCellTable(benchmark::State &state) {
     for (auto _ : state) {
         build_cell_table();
-        benchmark::DoNotOptimize(CellMix[12345]);
+        benchmark::DoNotOptimize(CellTable[12345]);
     }
 }
 BENCHMARK(BM_BuildCellTable)->Unit(benchmark::kMillisecond);

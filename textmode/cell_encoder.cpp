@@ -23,16 +23,33 @@ int ramp(const uint8_t *glyphs, float length, float m) {
     return glyphs[static_cast<int>(length - length * m)];
 }
 
-int tiled_glyph(int index, int block, float m) {
-    int x = index % SCREEN_COLUMNS, y = index / SCREEN_COLUMNS;
-    int bx = (x / block) % 2, by = (y / block) % 2;
-    if (bx == 0 && by == 0) return static_cast<int>(29.0f - 6.0f * m);
-    if (bx == 1 && by == 0) return ramp(TEXT_RAMP, 20.0f, m);
-    if (bx == 0) return ramp(ARROWS_RAMP, 5.0f, m);
+// The four glyph families of the tiled modes, by block column parity X and block row parity Y.
+int tiled_glyph(int X, int Y, float m) {
+    if (X == 0 && Y == 0) return static_cast<int>(29.0f - 6.0f * m);
+    if (X == 1 && Y == 0) return ramp(TEXT_RAMP, 20.0f, m);
+    if (X == 0) return ramp(ARROWS_RAMP, 5.0f, m);
     return ramp(SHADES_RAMP, 4.0f, m);
 }
 
-int glyph_for(int index, float m, int32_t mode) {
+// (n / block) % 2 for every column or row n, so that the tiled modes divide nothing per cell.
+struct BlockParity {
+    uint8_t of[SCREEN_COLUMNS];
+};
+constexpr BlockParity block_parity(int block) {
+    BlockParity p{};
+    for (int n = 0; n < SCREEN_COLUMNS; ++n) p.of[n] = static_cast<uint8_t>((n / block) % 2);
+    return p;
+}
+constexpr BlockParity PARITY_2 = block_parity(2), PARITY_10 = block_parity(10);
+
+const BlockParity *tiled_parity(int32_t mode) {
+    if (mode == 10) return &PARITY_2;
+    if (mode == 11) return &PARITY_10;
+    return nullptr;
+}
+
+// Glyph of every untiled mode; 10 and 11 are handled by tiled_glyph.
+int glyph_for(float m, int32_t mode) {
     switch (static_cast<uint32_t>(mode)) {
     case 1:
         return ramp(TEXT_RAMP, 21.0f, m);
@@ -52,10 +69,6 @@ int glyph_for(int index, float m, int32_t mode) {
         return static_cast<int>(7.0f - 6.0f * m);
     case 9:
         return static_cast<int>(29.0f - 6.0f * m);
-    case 10:
-        return tiled_glyph(index, 2, m);
-    case 11:
-        return tiled_glyph(index, 10, m);
     case 12:
         return ramp(WORD_RAMP, 8.0f, m);
     case 13:
@@ -69,30 +82,74 @@ bool in_unit_range(float v) {
     return v >= 0.0f && v <= 1.0f;
 } // false for NaN
 
+// Table index of a colour, or -1 when a channel lies outside 0..1 or is not a number.
+int32_t table_index(float r, float g, float b) {
+    if (!in_unit_range(r) || !in_unit_range(g) || !in_unit_range(b)) return -1;
+    int R = static_cast<int>(r * 63.0f), G = static_cast<int>(g * 63.0f), B = static_cast<int>(b * 63.0f);
+    return R * 4096 + G * 64 + B;
+}
+
+// Table index of each shown cell's blended colour, row-major like CellGrid, -1 for a rejected colour.
+int32_t BlendedIndex[CELL_COUNT];
+
+// Writes the attribute and glyph of every accepted cell, row by row; glyph(x, y, m) gives the code.
+template <typename Glyph> void encode_blended(Glyph glyph) {
+    for (int y = 0, index = 0; y < SCREEN_ROWS; ++y)
+        for (int x = 0; x < SCREEN_COLUMNS; ++x, ++index) {
+            const int32_t i = BlendedIndex[index];
+            if (i < 0) continue; // the cell keeps its look
+            const uint32_t entry = CellTable[i];
+            CellAttrs[index] = cell_attribute(entry);
+            CellChars[index] = static_cast<uint8_t>(glyph(x, y, cell_mix(entry)));
+        }
+}
+
+// One loop per mode, so that the glyph rule is chosen once per frame rather than per cell.
+template <int32_t MODE> void encode_in_mode() {
+    encode_blended([](int, int, float m) { return glyph_for(m, MODE); });
+}
+template <const BlockParity &PARITY> void encode_tiled() {
+    encode_blended([](int x, int y, float m) { return tiled_glyph(PARITY.of[x], PARITY.of[y], m); });
+}
+using ModeEncoder = void (*)();
+const ModeEncoder MODE_ENCODERS[14] = {
+    encode_in_mode<0>,  encode_in_mode<1>,  encode_in_mode<2>,      encode_in_mode<3>,
+    encode_in_mode<4>,  encode_in_mode<5>,  encode_in_mode<6>,      encode_in_mode<7>,
+    encode_in_mode<8>,  encode_in_mode<9>,  encode_tiled<PARITY_2>, encode_tiled<PARITY_10>,
+    encode_in_mode<12>, encode_in_mode<13>,
+};
+
 } // namespace
 
 void encode_cell(int index, float r, float g, float b, int32_t mode) {
-    if (!in_unit_range(r) || !in_unit_range(g) || !in_unit_range(b)) return;
-    int R = static_cast<int>(r * 63.0f), G = static_cast<int>(g * 63.0f), B = static_cast<int>(b * 63.0f);
-    int i = R * 4096 + G * 64 + B;
-    CellAttrs[index] = static_cast<uint16_t>(CellBackground[i] | CellForeground[i]);
-    CellChars[index] = static_cast<uint8_t>(glyph_for(index, CellMix[i], mode));
+    const int32_t i = table_index(r, g, b);
+    if (i < 0) return;
+    const uint32_t entry = CellTable[i];
+    const float m = cell_mix(entry);
+    CellAttrs[index] = cell_attribute(entry);
+    const BlockParity *parity = tiled_parity(mode);
+    const int x = index % SCREEN_COLUMNS, y = index / SCREEN_COLUMNS;
+    CellChars[index] = static_cast<uint8_t>(parity ? tiled_glyph(parity->of[x], parity->of[y], m) //
+                                                   : glyph_for(m, mode));
 }
 
 void convert_frame(int32_t mode) {
-    for (int x = 0; x < SCREEN_COLUMNS; ++x)
-        for (int y = 0; y < SCREEN_ROWS; ++y) {
-            float *frame = FrameBuffer + frame_index(x, y);
-            float *shown = DisplayBuffer + frame_index(x, y);
-            float n[3];
-            for (int ch = 0; ch < 3; ++ch) n[ch] = 0.7f * frame[ch] + 0.3f * shown[ch];
-            encode_cell(x + SCREEN_COLUMNS * y, n[0], n[1], n[2], mode);
-            DepthBuffer[depth_index(x, y)] = EMPTY_DEPTH;
-            for (int ch = 0; ch < 3; ++ch) {
-                shown[ch] = n[ch];
-                frame[ch] = 0.0f;
-            }
+    // Blend and clear the 50 shown cells of each column, which lie side by side in the grids; the
+    // margin row and column keep what was drawn there.
+    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        float *frame = FrameBuffer + frame_index(x, 0);
+        float *shown = DisplayBuffer + frame_index(x, 0);
+        for (int k = 0; k < SCREEN_ROWS * 3; ++k) {
+            shown[k] = 0.7f * frame[k] + 0.3f * shown[k];
+            frame[k] = 0.0f;
         }
+        float *depth = DepthBuffer + depth_index(x, 0);
+        for (int y = 0; y < SCREEN_ROWS; ++y) depth[y] = EMPTY_DEPTH;
+        for (int y = 0; y < SCREEN_ROWS; ++y)
+            BlendedIndex[x + SCREEN_COLUMNS * y] =
+                table_index(shown[3 * y], shown[3 * y + 1], shown[3 * y + 2]);
+    }
+    MODE_ENCODERS[static_cast<uint32_t>(mode) < 14 ? mode : 0]();
 }
 
 } // namespace hovetra

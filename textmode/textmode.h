@@ -1,6 +1,7 @@
 // Text-mode frame pipeline: frame grids, colour-to-cell table, cell encoder, whole-frame passes.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace hovetra {
 
@@ -51,14 +52,26 @@ void fill_background_cell(int x, int y, float r, float g, float b);
 // Paints one cell by the overlay rule: with OverlayFlag set, a cell that is not black keeps 70 %.
 void paint_cell(int x, int y, float r, float g, float b);
 
-// Colour-to-cell table: 64^3 quantised colours, index R*4096 + G*64 + B with components 0..63.
+// Colour-to-cell table: 64^3 quantised colours, index R*4096 + G*64 + B with components 0..63. One
+// packed entry per colour: bits 0-7 the attribute (nearest console colour * 16 | second-nearest), bits
+// 8-31 the mix d2 / (d1 + d2), 0.5..1, as its float's bits less those of 0.5.
 constexpr int CELL_TABLE_SIZE = 64 * 64 * 64;
-extern float Palette16[16][3];                  // console colours, red/green/blue on a 0..64 scale
-extern float CellMix[CELL_TABLE_SIZE];          // d2 / (d1 + d2), 0.5..1
-extern int32_t CellBackground[CELL_TABLE_SIZE]; // nearest console colour * 16
-extern int32_t CellForeground[CELL_TABLE_SIZE]; // second-nearest console colour
+extern const float Palette16[16][3]; // console colours, red/green/blue on a 0..64 scale, whole numbers
+extern uint32_t CellTable[CELL_TABLE_SIZE];
 
-// Fills the three CellTable planes.
+// The attribute of a table entry.
+inline uint8_t cell_attribute(uint32_t entry) {
+    return static_cast<uint8_t>(entry & 0xFF);
+}
+// The mix of a table entry, the exact float the table was built with.
+inline float cell_mix(uint32_t entry) {
+    const uint32_t bits = (entry >> 8) + 0x3F000000u; // 0x3F000000 is 0.5
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    return m;
+}
+
+// Fills CellTable.
 void build_cell_table();
 
 // Cell modes 0..13 pick a glyph ramp or a code formula; any other value behaves as 0.

@@ -63,10 +63,11 @@ TEST_F(CellEncoder, TiledTextBlocksUseFactorTwenty) {
                             0x74, 0x70, 0x6C, 0x65, 0x6B, 0x49, 0x41, 0x57, 0x4D, 0xB0};
     int found = -1;
     for (int i = 0; i < CELL_TABLE_SIZE && found < 0; ++i)
-        if (static_cast<int>(20.0f - 20.0f * CellMix[i]) != static_cast<int>(21.0f - 21.0f * CellMix[i]))
+        if (static_cast<int>(20.0f - 20.0f * cell_mix(CellTable[i])) !=
+            static_cast<int>(21.0f - 21.0f * cell_mix(CellTable[i])))
             found = i;
     ASSERT_GE(found, 0);
-    const float m = CellMix[found];
+    const float m = cell_mix(CellTable[found]);
     const float r = ((found >> 12) + 0.5f) / 63.0f, g = (((found >> 6) & 63) + 0.5f) / 63.0f,
                 b = ((found & 63) + 0.5f) / 63.0f;
     EXPECT_EQ(glyph(r, g, b, 11, 15 + 80 * 3), text[static_cast<int>(20.0f - 20.0f * m)]);

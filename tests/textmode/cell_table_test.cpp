@@ -28,14 +28,14 @@ TEST_F(CellTable, NearestAndSecondNearestWithHighestIndexWinningTies) {
     for (const TableCase &c : cases) {
         int i = c.R * 4096 + c.G * 64 + c.B;
         SCOPED_TRACE(::testing::Message() << c.R << "," << c.G << "," << c.B);
-        EXPECT_EQ(CellBackground[i], c.background * 16);
-        EXPECT_EQ(CellForeground[i], c.foreground);
-        EXPECT_NEAR(CellMix[i], c.mix, 1e-6f);
+        EXPECT_EQ(cell_attribute(hovetra::CellTable[i]) >> 4, c.background);
+        EXPECT_EQ(cell_attribute(hovetra::CellTable[i]) & 15, c.foreground);
+        EXPECT_NEAR(cell_mix(hovetra::CellTable[i]), c.mix, 1e-6f);
     }
 }
 
 TEST_F(CellTable, BlackIsAttributeFour) {
-    EXPECT_EQ(CellBackground[0] | CellForeground[0], 0x04);
+    EXPECT_EQ(cell_attribute(hovetra::CellTable[0]), 0x04);
 }
 
 } // namespace
