@@ -66,15 +66,30 @@ constexpr Glyph utf8_of(uint16_t code_point) {
     return g;
 }
 
-constexpr bool is_blank(uint8_t byte) {
+constexpr bool is_blank_byte(uint8_t byte) {
     return byte == 0x00 || byte == 0x20 || byte == 0xFF;
+}
+
+struct ByteFlags {
+    bool of[256];
+};
+constexpr ByteFlags make_blanks() {
+    ByteFlags blanks{};
+    for (int b = 0; b < 256; ++b) blanks.of[b] = is_blank_byte(static_cast<uint8_t>(b));
+    return blanks;
+}
+constexpr ByteFlags BLANKS = make_blanks();
+
+// Blank bytes show no glyph: space, 0 and the no-break space; a table, since every changed cell asks.
+inline bool is_blank(uint8_t byte) {
+    return BLANKS.of[byte];
 }
 
 // What the encoder sends for each byte: blanks all go out as one space.
 constexpr GlyphTable make_sent_glyphs() {
     GlyphTable table{};
     for (int b = 0; b < 256; ++b)
-        table.glyphs[b] = utf8_of(is_blank(static_cast<uint8_t>(b)) ? 0x20 : Cp850ToUnicode[b]);
+        table.glyphs[b] = utf8_of(is_blank_byte(static_cast<uint8_t>(b)) ? 0x20 : Cp850ToUnicode[b]);
     return table;
 }
 constexpr GlyphTable SentGlyphs = make_sent_glyphs();
@@ -89,11 +104,30 @@ constexpr int background_sgr(int console_colour) {
     return foreground_sgr(console_colour) + 10;
 }
 
-// Two cells look the same: same glyph and colours; a blank shows no foreground.
-inline bool looks_same(uint8_t char_a, uint16_t attr_a, uint8_t char_b, uint16_t attr_b) {
-    if (is_blank(char_a) && is_blank(char_b)) return ((attr_a ^ attr_b) & 0xF0) == 0;
-    return char_a == char_b && ((attr_a ^ attr_b) & 0xFF) == 0;
+// The SGR parameters as text: two digits for a foreground, two or three for a background.
+struct SgrText {
+    char text[4];
+    int length;
+};
+struct SgrTexts {
+    SgrText foreground[16], background[16];
+};
+constexpr SgrText sgr_text(int n) {
+    SgrText t{};
+    if (n >= 100) t.text[t.length++] = static_cast<char>('0' + n / 100);
+    t.text[t.length++] = static_cast<char>('0' + n / 10 % 10);
+    t.text[t.length++] = static_cast<char>('0' + n % 10);
+    return t;
 }
+constexpr SgrTexts make_sgr_texts() {
+    SgrTexts t{};
+    for (int c = 0; c < 16; ++c) {
+        t.foreground[c] = sgr_text(foreground_sgr(c));
+        t.background[c] = sgr_text(background_sgr(c));
+    }
+    return t;
+}
+constexpr SgrTexts SGR_TEXTS = make_sgr_texts();
 
 int digits(int n) {
     int count = 1;
@@ -132,6 +166,17 @@ struct Encoder {
     bool full;
     char *out;
     size_t size;
+    // The terminal's cursor and colours while encoding, as in ShownScreen; kept here rather than behind
+    // a pointer that every byte written could alias, and stored back by finish.
+    int cursor_x, cursor_y;
+    int foreground, background;
+
+    void finish() {
+        shown.cursor_x = cursor_x;
+        shown.cursor_y = cursor_y;
+        shown.foreground = foreground;
+        shown.background = background;
+    }
 
     // Writes are unchecked: encode_frame makes room for a whole cell before each one.
     void put(const char *bytes, size_t count) {
@@ -143,7 +188,16 @@ struct Encoder {
         std::memcpy(out + size, g.bytes, 4);
         size += static_cast<size_t>(g.length);
     }
+    void put(const SgrText &t) { // likewise
+        std::memcpy(out + size, t.text, 4);
+        size += static_cast<size_t>(t.length);
+    }
     void put_number(int n) {
+        if (n >= 0 && n < 100) { // nearly every parameter
+            if (n >= 10) put(static_cast<char>('0' + n / 10));
+            put(static_cast<char>('0' + n % 10));
+            return;
+        }
         char text[12];
         int count = 0;
         do {
@@ -172,8 +226,8 @@ struct Encoder {
         for (int column = from; column < to; ++column) {
             int i = picture_index(column, row);
             int attr = shown.attrs[i] & 0xFF;
-            if ((attr >> 4) != shown.background) return -1;
-            if (!is_blank(shown.chars[i]) && (attr & 15) != shown.foreground) return -1;
+            if ((attr >> 4) != background) return -1;
+            if (!is_blank(shown.chars[i]) && (attr & 15) != foreground) return -1;
             cost += SentGlyphs.glyphs[shown.chars[i]].length;
             if (cost >= limit) return -1;
         }
@@ -241,7 +295,7 @@ struct Encoder {
 
     // Moves the cursor to terminal cell (x, y) with the fewest bytes.
     void move_to(int x, int y) {
-        int from_x = shown.cursor_x, from_y = shown.cursor_y;
+        int from_x = cursor_x, from_y = cursor_y;
         if (from_x == x && from_y == y) return;
         int vertical = V_POSITION;
         int cost = position_cost(x, y);
@@ -290,24 +344,54 @@ struct Encoder {
             put_horizontal(across, 0, x, y);
             break;
         }
-        shown.cursor_x = x;
-        shown.cursor_y = y;
+        cursor_x = x;
+        cursor_y = y;
     }
 
     void set_colours(uint8_t byte, uint8_t attr) {
-        int foreground = attr & 15, background = attr >> 4;
-        bool set_foreground = !is_blank(byte) && foreground != shown.foreground;
-        bool set_background = background != shown.background;
+        int fg = attr & 15, bg = attr >> 4;
+        bool set_foreground = !is_blank(byte) && fg != foreground;
+        bool set_background = bg != background;
         if (!set_foreground && !set_background) return;
         put("\x1b[", 2);
-        if (set_foreground) put_number(foreground_sgr(foreground));
+        if (set_foreground) put(SGR_TEXTS.foreground[fg]);
         if (set_foreground && set_background) put(';');
-        if (set_background) put_number(background_sgr(background));
+        if (set_background) put(SGR_TEXTS.background[bg]);
         put('m');
-        if (set_foreground) shown.foreground = foreground;
-        shown.background = background;
+        if (set_foreground) foreground = fg;
+        background = bg;
     }
 };
+
+// Columns 0..79 of a row, one bit each.
+struct ColumnMask {
+    uint64_t bits[2];
+};
+
+// The columns whose look changes, or all of them on a full redraw. Two cells look the same with the same
+// glyph and colours; a blank shows no foreground. Worked without branching on the cells, whose changes
+// follow no pattern a branch predictor could learn.
+ColumnMask columns_to_draw(const uint8_t *shown_chars, const uint16_t *shown_attrs, const uint8_t *chars,
+                           const uint16_t *attrs, int width, bool full) {
+    auto draws = [&](int column) -> uint64_t {
+        const uint8_t a = shown_chars[column], b = chars[column];
+        const unsigned differ = static_cast<unsigned>(shown_attrs[column] ^ attrs[column]);
+        const bool blanks = (a == 0x00 || a == 0x20 || a == 0xFF) & (b == 0x00 || b == 0x20 || b == 0xFF);
+        const bool same = (blanks & ((differ & 0xF0) == 0)) | (!blanks & (a == b) & ((differ & 0xFF) == 0));
+        return full | !same;
+    };
+    ColumnMask mask = {{0, 0}};
+    const int low = width < 64 ? width : 64;
+    for (int column = 0; column < low; ++column) mask.bits[0] |= draws(column) << column;
+    for (int column = 64; column < width; ++column) mask.bits[1] |= draws(column) << (column - 64);
+    return mask;
+}
+
+// Cells first..first+count-1 of the shown copy take the frame's bytes and attributes.
+void copy_cells(ShownScreen *shown, const uint8_t *chars, const uint16_t *attrs, int first, int count) {
+    std::memcpy(shown->chars + first, chars + first, static_cast<size_t>(count));
+    std::memcpy(shown->attrs + first, attrs + first, static_cast<size_t>(count) * 2);
+}
 
 bool same_layout(const Layout &a, const Layout &b) {
     return a.columns == b.columns && a.rows == b.rows && a.origin_x == b.origin_x &&
@@ -378,48 +462,60 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
         forget_screen(shown);
         return 0;
     }
-    Encoder e{chars, attrs, layout, *shown, full, out, 0};
+    Encoder e{chars,
+              attrs,
+              layout,
+              *shown,
+              full,
+              out,
+              0,
+              shown->cursor_x,
+              shown->cursor_y,
+              shown->foreground,
+              shown->background};
     bool started = full;
     if (full) {
         e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
         if (layout.width < layout.columns || layout.height < layout.rows)
             e.put(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
     }
+    uint8_t *const shown_chars = shown->chars;
+    uint16_t *const shown_attrs = shown->attrs;
+    const int width = layout.width, columns = layout.columns;
     for (int row = 0; row < layout.height; ++row) {
         const int y = layout.origin_y + row;
         const int first = layout.first_x + PICTURE_COLUMNS * (layout.first_y + row);
-        if (!full &&
-            std::memcmp(shown->chars + first, chars + first, static_cast<size_t>(layout.width)) == 0 &&
-            std::memcmp(shown->attrs + first, attrs + first, static_cast<size_t>(layout.width) * 2) == 0)
+        if (!full && std::memcmp(shown_chars + first, chars + first, static_cast<size_t>(width)) == 0 &&
+            std::memcmp(shown_attrs + first, attrs + first, static_cast<size_t>(width) * 2) == 0)
             continue;
-        for (int column = 0; column < layout.width; ++column) {
-            const int i = first + column;
-            const uint8_t byte = chars[i];
-            const uint16_t attr = attrs[i];
-            if (!full) {
-                if (shown->chars[i] == byte && shown->attrs[i] == attr) continue;
-                if (looks_same(shown->chars[i], shown->attrs[i], byte, attr)) {
-                    shown->chars[i] = byte; // same look: keep the copy exact for the quick row test
-                    shown->attrs[i] = attr;
-                    continue;
+        const ColumnMask draw = columns_to_draw(shown_chars + first, shown_attrs + first, chars + first,
+                                                attrs + first, width, full);
+        for (int word = 0; word < 2; ++word)
+            for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
+                const int column = word * 64 + __builtin_ctzll(bits);
+                const int i = first + column;
+                if (capacity - e.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
+                    copy_cells(shown, chars, attrs, first, column); // as far as the row got
+                    forget_screen(shown);
+                    return 0;
                 }
+                if (!started) e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+                started = true;
+                const uint8_t byte = chars[i];
+                const uint16_t attr = attrs[i];
+                const int x = layout.origin_x + column;
+                if (e.cursor_x != x || e.cursor_y != y) e.move_to(x, y);
+                e.set_colours(byte, static_cast<uint8_t>(attr));
+                e.put(SentGlyphs.glyphs[byte]);
+                shown_chars[i] = byte; // a later move in this row may rewrite it
+                shown_attrs[i] = attr;
+                e.cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
             }
-            if (capacity - e.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
-                forget_screen(shown);
-                return 0;
-            }
-            if (!started) e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
-            started = true;
-            const int x = layout.origin_x + column;
-            e.move_to(x, y);
-            e.set_colours(byte, static_cast<uint8_t>(attr));
-            e.put(SentGlyphs.glyphs[byte]);
-            shown->chars[i] = byte;
-            shown->attrs[i] = attr;
-            shown->cursor_x = x + 1 < layout.columns ? x + 1 : -1; // at the right edge the column is unsure
-        }
+        // Cells that look the same take the new bytes too, so that the quick row test stays exact.
+        copy_cells(shown, chars, attrs, first, width);
     }
     if (started) e.put(SYNC_END, sizeof SYNC_END - 1);
+    e.finish();
     shown->known = true;
     return e.size;
 }
