@@ -32,6 +32,17 @@ Complex divide(Complex a, Complex b) {
     return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
 }
 
+// One relaxed Newton-style step of z, shifted by m.
+Complex newton_step(Complex z, double m, bool calm, Complex tilt, Complex relax) {
+    const Complex shift = {-1.0, m};
+    Complex z2 = z * z;
+    Complex z4 = z2 * z2;
+    Complex N = z4 * z + shift;
+    Complex Q = calm ? z4 : z4 + z;
+    Complex D = Q * tilt;
+    return z - divide(N, D) * relax;
+}
+
 } // namespace
 
 void scene_newton_swirl(float t) {
@@ -43,26 +54,27 @@ void scene_newton_swirl(float t) {
     const Complex relax = {2.0, c3};
     const Complex tilt = {5.0, c2};
 
-    for (int y = 0; y < SCREEN_ROWS; ++y)
+    float fx[SCREEN_COLUMNS], m[SCREEN_COLUMNS];
+    Complex z[SCREEN_COLUMNS];
+    for (int y = 0; y < SCREEN_ROWS; ++y) {
+        const float fy = (y - 25) / 50.0f;
         for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-            float fx = (x - 40) / 50.0f, fy = (y - 25) / 50.0f;
-            float m = 1.0f;
+            fx[x] = (x - 40) / 50.0f;
+            m[x] = 1.0f;
             if (calm) {
-                float lens_den = fy * fy + fx * fx + lens;
+                float lens_den = fy * fy + fx[x] * fx[x] + lens;
                 if (lens_den == 0.0f) lens_den = 0.000001f; // the centre cell when cos(15t) = -1
-                m = 0.2f / lens_den + 1.0f;
+                m[x] = 0.2f / lens_den + 1.0f;
             }
-            Complex z = {static_cast<double>(fx) * m, static_cast<double>(fy) * m};
-            const Complex shift = {-1.0, m};
-            for (int step = 0; step < STEPS; ++step) {
-                Complex z2 = z * z;
-                Complex z4 = z2 * z2;
-                Complex N = z4 * z + shift;
-                Complex Q = calm ? z4 : z4 + z;
-                Complex D = Q * tilt;
-                z = z - divide(N, D) * relax;
-            }
-            float u = static_cast<float>(z.re), v = static_cast<float>(z.im);
+            z[x] = {static_cast<double>(fx[x]) * m[x], static_cast<double>(fy) * m[x]};
+        }
+        // The steps of a whole row side by side: each cell's chain of divisions waits on its last step,
+        // and the cells of a row keep the divider busy meanwhile.
+        for (int step = 0; step < STEPS; ++step)
+            for (int x = 0; x < SCREEN_COLUMNS; ++x) z[x] = newton_step(z[x], m[x], calm, tilt, relax);
+
+        for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+            float u = static_cast<float>(z[x].re), v = static_cast<float>(z[x].im);
 
             float red = (std::cos(2.0f * u - t) + 2.0f) / 3.0f;
             float green =
@@ -71,14 +83,14 @@ void scene_newton_swirl(float t) {
                 3.0f;
             float blue = (std::sin(2.0f * v - t) + 2.0f) / 3.0f;
 
-            float wx = u * fx, wy = v * fy;
+            float wx = u * fx[x], wy = v * fy;
             float w = std::sqrt(wx * wx + wy * wy);
             float shade = 1.0f / (w * w + 1.0f); // end point far from the start: darker
             red *= shade;
             green *= shade;
             blue *= shade;
             if (calm) {
-                float c = std::cos(5.0f * (std::sqrt(fx * fx + fy * fy) + t));
+                float c = std::cos(5.0f * (std::sqrt(fx[x] * fx[x] + fy * fy) + t));
                 float ring = 1.0f / (c * c + 1.0f);
                 red *= ring;
                 green *= ring;
@@ -86,6 +98,7 @@ void scene_newton_swirl(float t) {
             }
             fill_background_cell(x, y, red, green, blue);
         }
+    }
 }
 
 } // namespace hovetra
