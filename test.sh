@@ -45,12 +45,18 @@ run_ctest env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # The demo in a window on a virtual X display (skipped, with the reason, without Xvfb).
+# Its failures join the totals and fail the run at the end, so the later stages still run.
 window_log=$(mktemp)
-tests/window/run_xvfb_test.sh build | tee "$window_log"
-window_line=$(grep -E '^window tests: [0-9]+ passed, [0-9]+ failed$' "$window_log")
+window_status=0
+tests/window/run_xvfb_test.sh build 2>&1 | tee "$window_log" || window_status=$?
+window_line=$(grep -E '^window tests: [0-9]+ passed, [0-9]+ failed$' "$window_log" | tail -n 1 || true)
 rm -f "$window_log"
-passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$window_line")))
-failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$window_line")))
+if [ -n "$window_line" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$window_line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$window_line")))
+elif [ "$window_status" -ne 0 ]; then
+  failed=$((failed + 1)) # the stage broke before its tests ran
+fi
 
 # A short bounded fuzzing run of the music opener (clang's libFuzzer).
 tools/fuzz/run.sh 20
@@ -73,4 +79,4 @@ fi
 
 # Both ctest runs, the window and the browser tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
-[ "$web_status" -eq 0 ]
+[ "$window_status" -eq 0 ] && [ "$web_status" -eq 0 ]
