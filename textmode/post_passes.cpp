@@ -3,6 +3,7 @@
 #include "textmode/textmode.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace hovetra {
 
@@ -57,14 +58,27 @@ void emboss_frame() {
 
 void blur_frame_box() {
     WorkGrid work;
-    for (int x = 1; x <= 78; ++x)
-        for (int y = 1; y <= 48; ++y)
-            for (int ch = 0; ch < 3; ++ch) {
-                float sum = 0.0f;
-                for (int i = -1; i <= 1; ++i)
-                    for (int j = -1; j <= 1; ++j) sum += cell(FrameBuffer, x + i, y + j)[ch];
-                cell(work, x, y)[ch] = sum / 9.0f;
-            }
+    // A column's rows and channels are one flat run, so each sum goes across the run in the same
+    // order as cell by cell and the compiler can do several cells at once.
+    constexpr int first = 3, last = 48 * 3 + 2;
+    for (int x = 1; x <= 78; ++x) {
+        const float *left = FrameBuffer + (x - 1) * 153, *mid = FrameBuffer + x * 153,
+                    *right = FrameBuffer + (x + 1) * 153;
+        float *w = work + x * 153;
+        for (int k = first; k <= last; ++k) {
+            float sum = 0.0f;
+            sum += left[k - 3];
+            sum += left[k];
+            sum += left[k + 3];
+            sum += mid[k - 3];
+            sum += mid[k];
+            sum += mid[k + 3];
+            sum += right[k - 3];
+            sum += right[k];
+            sum += right[k + 3];
+            w[k] = sum / 9.0f;
+        }
+    }
     copy_work(work, 1, 78, 48); // the border keeps its values
 }
 
@@ -83,12 +97,46 @@ void blur_frame_weighted() {
     copy_work(work, 0, 79, 49); // the border becomes black
 }
 
+namespace {
+
+constexpr int MAX_SQUARED_RADIUS = 40 * 40 + 25 * 25;
+
+// Squared distance of each shown cell from the ripple's centre, and the distances that occur.
+int16_t SquaredRadius[SCREEN_COLUMNS][SCREEN_ROWS];
+int16_t RadiiUsed[MAX_SQUARED_RADIUS + 1];
+int32_t RadiusCount = 0;
+
+void find_ripple_radii() {
+    bool used[MAX_SQUARED_RADIUS + 1] = {};
+    for (int x = 0; x < SCREEN_COLUMNS; ++x)
+        for (int y = 0; y < SCREEN_ROWS; ++y) {
+            int d2 = (x - 40) * (x - 40) + (y - 25) * (y - 25);
+            SquaredRadius[x][y] = static_cast<int16_t>(d2);
+            used[d2] = true;
+        }
+    for (int d2 = 0; d2 <= MAX_SQUARED_RADIUS; ++d2)
+        if (used[d2]) RadiiUsed[RadiusCount++] = static_cast<int16_t>(d2);
+}
+
+} // namespace
+
 void ripple_contrast_frame(float t) {
-    for_each_cell([t](int x, int y, float *f) {
-        float dx = static_cast<float>(x - 40), dy = static_cast<float>(y - 25);
-        float r = std::sqrt(dx * dx + dy * dy);
-        float k = static_cast<float>(std::cos(static_cast<double>(t * 20.0f + r * 0.5f)) * 0.5 + 1.0);
-        for (int ch = 0; ch < 3; ++ch) f[ch] = std::pow(f[ch], k);
+    // Cells at one distance share their exponent, so each distance's cosine is worked once; the
+    // distance is the same float the cell's own dx and dy give, as the integers are exact.
+    if (RadiusCount == 0) find_ripple_radii();
+    float exponent[MAX_SQUARED_RADIUS + 1];
+    for (int i = 0; i < RadiusCount; ++i) {
+        int d2 = RadiiUsed[i];
+        float r = std::sqrt(static_cast<float>(d2));
+        exponent[d2] = static_cast<float>(std::cos(static_cast<double>(t * 20.0f + r * 0.5f)) * 0.5 + 1.0);
+    }
+    for_each_cell([&exponent](int x, int y, float *f) {
+        float k = exponent[SquaredRadius[x][y]];
+        for (int ch = 0; ch < 3; ++ch) {
+            // +0 to a positive power is +0: black cells skip the power.
+            if (f[ch] == 0.0f && !std::signbit(f[ch]) && k > 0.0f) continue;
+            f[ch] = std::pow(f[ch], k);
+        }
     });
 }
 
