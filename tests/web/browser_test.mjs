@@ -228,16 +228,19 @@ describe('single frames on the virtual clock', () => {
   }
 });
 
-// Rows of a timing table: label and frame count.
+// Rows of a timing table: label and frame count. The header says how many timing columns follow the
+// frame count (the native table has more than the page's); lines after the rows (a summary) are left out.
 function tableFrames(text) {
-  return text
-    .trim()
-    .split('\n')
+  const lines = text.trim().split('\n');
+  const timings = lines[0].trim().split(/\s+/).length - 2;
+  const row = new RegExp(`^(.*?)\\s+(\\d+)${'\\s+[\\d.]+'.repeat(timings)}\\s*$`);
+  const rows = lines
     .slice(1)
-    .map((line) => {
-      const [, label, frames] = line.match(/^(.*?)\s+(\d+)\s+[\d.]+\s+[\d.]+\s+[\d.]+\s+[\d.]+\s*$/);
-      return [label, Number(frames)];
-    });
+    .map((line) => line.match(row))
+    .filter((match) => match)
+    .map(([, label, frames]) => [label, Number(frames)]);
+  assert.ok(rows.length > 0, `no rows read from the table:\n${text}`);
+  return rows;
 }
 
 describe('timing table', () => {
