@@ -301,10 +301,21 @@ struct SignalGuard {
     ~SignalGuard() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
 
-// The terminal hung up (its window closed, the connection dropped) while the hang-up signal is
-// ignored: nothing can be shown or read any more, so what can be restored is, and the demo ends.
+// The terminal hung up (its window closed, the connection dropped): nothing can be shown or read any
+// more, so what can be restored is, and the demo ends. Unless the hang-up signal is ignored, it ends by
+// that signal, as it would have had the signal come before the failed read or write.
 [[noreturn]] void terminal_gone() {
     leave_terminal(true);
+    struct sigaction hangup = {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if (hangup.sa_handler != SIG_IGN) {
+        std::signal(SIGHUP, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, SIGHUP);
+        raise(SIGHUP);                            // pending while the frame's guard blocks it
+        sigprocmask(SIG_UNBLOCK, &only, nullptr); // delivered here: the process ends
+    }
     const char message[] = "hovetra: the terminal is gone.\n";
     ssize_t written = write(STDERR_FILENO, message, sizeof message - 1); // stderr may have gone with it
     (void)written;
