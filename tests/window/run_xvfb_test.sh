@@ -58,7 +58,8 @@ for n in $(seq 90 150); do
 done
 [ -n "$display" ] || skip "no free X display number"
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses the next demo meanwhile.
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 demo_pid=
 cleanup() {
