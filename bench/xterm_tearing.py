@@ -7,10 +7,12 @@ demo (or a replay of recorded frames) in it, has xterm log every byte it reads, 
 random moments, rebuilds every frame's cells from the log, and matches each screenshot cell by cell
 against the frames: one frame alone, two consecutive frames, or neither.
 
-  xterm_tearing.py demo   --out DIR [--fps N] [--shots 32]   the demo, HOVETRA_FPS=N if given
-  xterm_tearing.py replay --out DIR --log LOG [--fps 60]      LOG's frames one per 1/fps seconds
-Run from the repository root after building build/hovetra. Needs xvfb, xterm, xfonts-base,
-x11-apps (xwd), xdotool and python3-numpy.
+  bench/xterm_tearing.py demo   --out DIR [--fps N] [--shots 32]   the demo, HOVETRA_FPS=N if given
+  bench/xterm_tearing.py replay --out DIR --log DIR0/xterm.log      a demo run's frames, 60 a second
+Run from the repository root after building build/hovetra. The replay takes the status queries out
+and writes one frame per 1/60 s (--fps), the pacing to compare the demo with. Needs Debian's xvfb,
+xterm, xfonts-base, x11-apps (xwd), x11-utils and python3-numpy (scripts/packages.d/tearing.txt).
+The count depends on the machine's load, so compare runs taken one after the other.
 """
 import argparse
 import os
@@ -44,6 +46,13 @@ COLOUR_INDEX[rgb_of(DEFAULT_BG)] = 17
 
 
 # ---- X display, xterm and screenshots ----
+
+def free_display():
+    n = 73
+    while os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return ":%d" % n
+
 
 def start_display(display):
     server = subprocess.Popen(["Xvfb", display, "-screen", "0", "640x700x24", "-nolisten", "tcp", "-noreset"],
@@ -213,7 +222,8 @@ def cell_blocks(image):
 
 
 def classify(frames, masks, shots):
-    """For each screenshot: ('one', k), ('two', k) for frames k and k+1, or ('neither', best pair, cells off)."""
+    """For each screenshot: (kind, frame k, cells matching no frame, detail), the kind one of 'one' (frame
+    k alone), 'two' (frames k and k+1), 'neither' (k the closest pair) or 'after' (the stream's end)."""
     stack = np.stack(frames)
     unique, inverse = np.unique(stack, return_inverse=True)
     ids = {}
@@ -231,6 +241,9 @@ def classify(frames, masks, shots):
         seen = np.array([[ids.get(blocks[r, c].tobytes(), -1) for c in range(COLUMNS)] for r in range(ROWS)])
         same = frame_ids == seen  # frames x rows x columns
         whole = same.reshape(len(frames), -1).all(axis=1)
+        if whole[-1]:  # the stream had ended: a still screen proves nothing
+            results.append(("after", len(frames) - 1, 0, int(whole.sum())))
+            continue
         if whole.any():
             results.append(("one", int(np.argmax(whole)), 0, int(whole.sum())))
             continue
@@ -246,14 +259,14 @@ def classify(frames, masks, shots):
 
 # ---- runs ----
 
-def take_shots(display, out_dir, count, start_after):
+def take_shots(display, out_dir, count, start_after, gap):
     time.sleep(start_after)
     shots = []
     for n in range(count):
         path = os.path.join(out_dir, "shot-%02d.xwd" % n)
         screenshot(display, path)
         shots.append(path)
-        time.sleep(random.uniform(0.5, 1.1))
+        time.sleep(random.uniform(gap * 0.6, gap * 1.4))
     return shots
 
 
@@ -297,13 +310,15 @@ def main():
     ap.add_argument("--log", help="replay: the byte log of a demo run")
     ap.add_argument("--shots", type=int, default=32)
     ap.add_argument("--warmup", type=float, default=5.0, help="seconds before the first screenshot")
-    ap.add_argument("--display", default=":73")
+    ap.add_argument("--gap", type=float, default=0.8, help="mean seconds between screenshots")
+    ap.add_argument("--display", help="X display to start (default: the first free from :73)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     log = os.path.abspath(os.path.join(args.out, "xterm.log"))
     if os.path.exists(log):
         os.remove(log)
     random.seed(os.getpid())
+    args.display = args.display or free_display()
     server = start_display(args.display)
     try:
         before = uptime()
@@ -319,7 +334,7 @@ def main():
                 f.write(b"\0FRAME\0".join(chunks))
             term = start_xterm(args.display, log, [sys.executable, os.path.abspath(__file__), "play",
                                                     chunk_file, args.fps or "60"])
-        shots = take_shots(args.display, args.out, args.shots, args.warmup)
+        shots = take_shots(args.display, args.out, args.shots, args.warmup, args.gap)
         after = uptime()
         term.send_signal(signal.SIGTERM)
         term.wait()
@@ -331,10 +346,12 @@ def main():
     finally:
         server.terminate()
         server.wait()
-    counts = {"one": 0, "two": 0, "neither": 0}
+    counts = {"one": 0, "two": 0, "neither": 0, "after": 0}
     for shot, (kind, k, off, newer) in zip(shots, results):
         counts[kind] += 1
-        if kind == "one":
+        if kind == "after":
+            detail = ": the last frame, after the stream ended; not counted"
+        elif kind == "one":
             detail = " (%d frames show the same)" % newer if newer > 1 else ""
         else:
             detail = " cells off %d, rows from frame %d: %s" % (off, k + 1, compact(newer))
@@ -342,7 +359,7 @@ def main():
     print("frames %d, bytes %d (%.0f per frame)" % (len(frames), len(stream), len(stream) / max(len(frames), 1)))
     print("load before: %s\nload after:  %s" % (before, after))
     print("%s: %d screenshots, %d one frame, %d two frames, %d neither" % (
-        args.mode, len(shots), counts["one"], counts["two"], counts["neither"]))
+        args.mode, len(shots) - counts["after"], counts["one"], counts["two"], counts["neither"]))
 
 
 def compact(rows):
