@@ -222,6 +222,23 @@ bool depth_plane(const WeightPlane w[3], const float z[3], DepthPlane &d) {
     return std::isfinite(d.slack);
 }
 
+// The highest depth a point of the column at px may get, at py = 0; the scan adds gamma py.
+inline double column_nearest(const DepthPlane &d, double px) {
+    return d.alpha + d.beta * px + d.slack;
+}
+
+// Whether every cell of column i in rows pyLo..pyHi lies deeper than the depth bound reaches there, so that
+// the scan would skip each one. The bound, worked as the scan works it, only grows or only falls along the
+// column (each rounding keeps the order), so its larger end is its largest value; a NaN depth is not deeper.
+bool column_hidden(const RasterTarget &target, const DepthPlane &d, int i, int pyLo, int pyHi) {
+    const double nearest = column_nearest(d, i - target.centre_x);
+    const double top = std::max(nearest + d.gamma * pyLo, nearest + d.gamma * pyHi);
+    const float *depth = target.depth + raster_cell(target, i, pyHi + target.centre_y); // rows run down
+    for (int k = 0; k <= pyHi - pyLo; ++k)
+        if (!(depth[k] > top)) return false;
+    return true;
+}
+
 // Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
 constexpr int NARROWED_MIN_ROWS = 3;
 
@@ -253,20 +270,27 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
         weight_planes(p, std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x)),
                       std::max(std::abs(pyLo), std::abs(pyHi)), planes) &&
         depth_plane(planes, vertex_depth, depth);
+    int first_column = colLo, last_column = colHi;
     if (narrowed) {
+        // Columns at either end wholly behind what is there draw nothing: often the whole triangle.
+        while (first_column <= last_column && column_hidden(target, depth, first_column, pyLo, pyHi))
+            ++first_column;
+        while (last_column > first_column && column_hidden(target, depth, last_column, pyLo, pyHi))
+            --last_column;
+        if (first_column > last_column) return;
         const double px_max = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
         for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
     }
 
     Vector3 N = {0.0f, 0.0f, 0.0f};
     bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
-    for (int i = colLo; i <= colHi; ++i) {
+    for (int i = first_column; i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
-        double nearest = 0.0; // highest depth a point of the column may get, at py = 0
+        double nearest = 0.0;
         if (narrowed) {
             narrow_rows(bounds, px, lo, hi);
-            nearest = depth.alpha + depth.beta * px + depth.slack;
+            nearest = column_nearest(depth, px);
         }
         const double B = p.X0 - px, P100 = 100.0 * px;
         for (int py = lo; py <= hi; ++py) {

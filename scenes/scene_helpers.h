@@ -33,4 +33,21 @@ template <typename Place> void draw_placed(int32_t slot, Place place, float r, f
     draw_triangle(0, r, g, b);
 }
 
+// The eight corners of the unit cube, each coordinate -1 or +1 (bit 0 of the index x, bit 1 y, bit 2 z),
+// moved to place(v).
+template <typename Place> void place_cube_corners(Place place, Vector3 corners[8]) {
+    for (int c = 0; c < 8; ++c)
+        corners[c] = place({c & 1 ? 1.0f : -1.0f, c & 2 ? 1.0f : -1.0f, c & 4 ? 1.0f : -1.0f});
+}
+
+// draw_placed for a slot that load_unit_cube filled, with its vertices taken from corners placed once per
+// cube: the same points, without placing each corner again for every triangle that meets there.
+inline void draw_placed_corners(int32_t slot, const Vector3 corners[8], float r, float g, float b) {
+    for (int k = 0; k < 3; ++k) {
+        const Vector3 &v = TriangleList[slot].v[k];
+        TriangleList[0].v[k] = corners[(v.x > 0.0f) | (v.y > 0.0f) << 1 | (v.z > 0.0f) << 2];
+    }
+    draw_triangle(0, r, g, b);
+}
+
 } // namespace hovetra

@@ -22,23 +22,24 @@ void scene_pillar_field(float T) {
             float h = 2.0f * fcos(0.5f * N + 5.0f * T) * fsin(0.5f * W + 5.0f * T) + 3.0f; // 1 .. 5
             float X = 0.8f - h / 10.0f;
             float H = h + s[8];
+            Vector3 cube[8], pillar[8];
+            place_cube_corners(
+                [&](Vector3 v) {
+                    Vector3 p = {(8.0f - N + 0.45f * v.x) * 9.0f, (0.45f * v.y) * 9.0f,
+                                 (8.0f - W + 0.45f * v.z) * 9.0f};
+                    return transform_point(M2, transform_point(M1, p));
+                },
+                cube);
+            place_cube_corners(
+                [&](Vector3 v) {
+                    Vector3 p = {(8.0f - N + 0.45f * X * v.x) * 9.0f, (0.45f * H * v.y) * 9.0f,
+                                 (8.0f - W + 0.45f * X * v.z) * 9.0f};
+                    return transform_point(M2, transform_point(M1, p));
+                },
+                pillar);
             for (int j = 1; j <= 12; ++j) {
-                draw_placed(
-                    j,
-                    [&](Vector3 v) {
-                        Vector3 p = {(8.0f - N + 0.45f * v.x) * 9.0f, (0.45f * v.y) * 9.0f,
-                                     (8.0f - W + 0.45f * v.z) * 9.0f};
-                        return transform_point(M2, transform_point(M1, p));
-                    },
-                    k, k, 1.0f - k);
-                draw_placed(
-                    j,
-                    [&](Vector3 v) {
-                        Vector3 p = {(8.0f - N + 0.45f * X * v.x) * 9.0f, (0.45f * H * v.y) * 9.0f,
-                                     (8.0f - W + 0.45f * X * v.z) * 9.0f};
-                        return transform_point(M2, transform_point(M1, p));
-                    },
-                    0.5f, k, 0.5f);
+                draw_placed_corners(j, cube, k, k, 1.0f - k);
+                draw_placed_corners(j, pillar, 0.5f, k, 0.5f);
             }
         }
 }
