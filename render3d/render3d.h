@@ -86,6 +86,16 @@ struct RasterTarget {
 void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
 // draw_sphere's steps on a record (left unchanged) into any target.
 void rasterize_sphere(const Sphere &s, float r, float g, float b, const RasterTarget &target);
+// rasterize_triangle with the light of each landing left for flush_deferred_light, on targets without
+// overlay no larger than the screen grid (others are painted at once): the light is worked once per cell, for
+// the last landing, instead of at every landing. Nothing else may paint the target before the flush.
+void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const RasterTarget &target);
+// Paints every cell with a deferred landing as its last landing would have painted it.
+void flush_deferred_light(const RasterTarget &target);
+// Between these, draw_triangle defers its light; the end paints the screen. Only triangles may be drawn
+// between them.
+void begin_deferred_light();
+void end_deferred_light();
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
 int clamp_bound(double v, int limit);
 

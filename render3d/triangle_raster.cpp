@@ -242,9 +242,99 @@ bool column_hidden(const RasterTarget &target, const DepthPlane &d, int i, int p
 // Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
 constexpr int NARROWED_MIN_ROWS = 3;
 
+// Unit normal of the face through V0, V1, V2.
+inline Vector3 face_normal(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
+    return normalize3(
+        cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
+}
+
+// Squared shade of the face point with weights w (summing to 100) under the point light at L: both sides of
+// a face lit alike.
+inline float face_shade(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2, const Vector3 &N,
+                        const float w[3], const float L[3]) {
+    const Vector3 P = {(w[0] * V0.x + w[1] * V1.x + w[2] * V2.x) / 100.0f,
+                       (w[0] * V0.y + w[1] * V1.y + w[2] * V2.y) / 100.0f,
+                       (w[0] * V0.z + w[1] * V1.z + w[2] * V2.z) / 100.0f};
+    const Vector3 Lu = normalize3({L[0] - P.x, L[1] - P.y, L[2] - P.z});
+    const float c = dot3(Lu, N);
+    return c * c;
+}
+
+// Deferred light: a landing records its triangle and weights in the cell, and the light of a cell is worked
+// once, for the last triangle that landed there, when the records are flushed.
+struct DeferredTriangle {
+    Vector3 v[3];
+    float r, g, b;
+    float light[3];
+};
+constexpr int DEFERRED_TRIANGLES = 8192;
+constexpr int DEFERRED_CELLS = GRID_COLUMNS * GRID_ROWS;
+DeferredTriangle DeferredTriangleList[DEFERRED_TRIANGLES];
+int32_t DeferredTriangleCount = 0;
+int32_t DeferredRecord[DEFERRED_CELLS]; // 1 + triangle of the cell's last landing; 0 = none
+float DeferredWeights[DEFERRED_CELLS][3];
+int32_t DeferredCellList[DEFERRED_CELLS]; // the cells with a record, in the order they got one
+int32_t DeferredCellCount = 0;
+
+bool DeferLight = false; // draw_triangle defers; set by begin_deferred_light
+
+// Whether landings on this target may be deferred: a grid no larger than the screen's, painted over.
+bool can_defer(const RasterTarget &target) {
+    return !target.overlay && target.rows <= GRID_ROWS && target.last_row < target.rows &&
+           (target.last_column + 1) * target.rows <= DEFERRED_CELLS;
+}
+
+// A record for the triangle about to land on target; flushes the records first when they are full.
+int32_t new_deferred_triangle(const RasterTarget &target, const Vector3 &V0, const Vector3 &V1,
+                              const Vector3 &V2, float r, float g, float b) {
+    if (DeferredTriangleCount == DEFERRED_TRIANGLES) flush_deferred_light(target);
+    DeferredTriangle &d = DeferredTriangleList[DeferredTriangleCount];
+    d = {{V0, V1, V2}, r, g, b, {LightPosition[0], LightPosition[1], LightPosition[2]}};
+    return DeferredTriangleCount++;
+}
+
+inline void defer_cell(int cell, int32_t triangle, const float w[3]) {
+    if (DeferredRecord[cell] == 0) DeferredCellList[DeferredCellCount++] = cell;
+    DeferredRecord[cell] = triangle + 1;
+    DeferredWeights[cell][0] = w[0];
+    DeferredWeights[cell][1] = w[1];
+    DeferredWeights[cell][2] = w[2];
+}
+
+void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target, bool defer);
+
 } // namespace
 
+void flush_deferred_light(const RasterTarget &target) {
+    Vector3 N = {0.0f, 0.0f, 0.0f};
+    int32_t normal_of = -1; // the triangle N belongs to; the cells of one triangle mostly come together
+    for (int k = 0; k < DeferredCellCount; ++k) {
+        const int cell = DeferredCellList[k];
+        const int32_t triangle = DeferredRecord[cell] - 1;
+        const DeferredTriangle &d = DeferredTriangleList[triangle];
+        if (triangle != normal_of) {
+            N = face_normal(d.v[0], d.v[1], d.v[2]);
+            normal_of = triangle;
+        }
+        paint_shaded(target, cell, d.r, d.g, d.b,
+                     face_shade(d.v[0], d.v[1], d.v[2], N, DeferredWeights[cell], d.light));
+        DeferredRecord[cell] = 0;
+    }
+    DeferredCellCount = 0;
+    DeferredTriangleCount = 0;
+}
+
 void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
+    scan_triangle(t, r, g, b, target, false);
+}
+
+void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const RasterTarget &target) {
+    scan_triangle(t, r, g, b, target, can_defer(target));
+}
+
+namespace {
+
+void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target, bool defer) {
     // Nudge equal coordinates of each vertex; the record keeps the nudge.
     for (Vector3 &v : t.v) {
         if (v.x == v.y) v.y = static_cast<float>(v.y + 0.001);
@@ -284,6 +374,7 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
 
     Vector3 N = {0.0f, 0.0f, 0.0f};
     bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
+    int32_t deferred = -1;    // this triangle's record once a cell lands
     for (int i = first_column; i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
@@ -301,26 +392,41 @@ void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarg
             if (!inside_weights(p, px, B, P100, py, w)) continue;
             const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
             if (!take_depth(target, cell, z)) continue;                         // hidden cells need no light
+            if (defer) {
+                if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
+                defer_cell(cell, deferred, w);
+                continue;
+            }
             if (!have_normal) {
-                N = normalize3(cross3({V1.x - V0.x, V1.y - V0.y, V1.z - V0.z}, //
-                                      {V2.x - V0.x, V2.y - V0.y, V2.z - V0.z}));
+                N = face_normal(V0, V1, V2);
                 have_normal = true;
             }
-            const Vector3 P = {(w[0] * V0.x + w[1] * V1.x + w[2] * V2.x) / 100.0f,
-                               (w[0] * V0.y + w[1] * V1.y + w[2] * V2.y) / 100.0f,
-                               (w[0] * V0.z + w[1] * V1.z + w[2] * V2.z) / 100.0f};
-            const Vector3 Lu =
-                normalize3({LightPosition[0] - P.x, LightPosition[1] - P.y, LightPosition[2] - P.z});
-            const float c = dot3(Lu, N);
-            paint_shaded(target, cell, r, g, b, c * c); // squared: both sides of a face lit alike
+            paint_shaded(target, cell, r, g, b, face_shade(V0, V1, V2, N, w, LightPosition));
         }
     }
 }
 
+RasterTarget screen_target() {
+    return {FrameBuffer, DepthBuffer, GRID_ROWS, 40, 25, 80, 50, OverlayFlag != 0};
+}
+
+} // namespace
+
 void draw_triangle(int32_t index, float r, float g, float b) {
     if (index < 0 || index >= TRIANGLE_CAPACITY) return;
-    const RasterTarget screen = {FrameBuffer, DepthBuffer, GRID_ROWS, 40, 25, 80, 50, OverlayFlag != 0};
-    rasterize_triangle(TriangleList[index], r, g, b, screen);
+    if (DeferLight)
+        rasterize_triangle_deferred(TriangleList[index], r, g, b, screen_target());
+    else
+        rasterize_triangle(TriangleList[index], r, g, b, screen_target());
+}
+
+void begin_deferred_light() {
+    DeferLight = true;
+}
+
+void end_deferred_light() {
+    flush_deferred_light(screen_target());
+    DeferLight = false;
 }
 
 } // namespace hovetra

@@ -13,6 +13,7 @@ void scene_pillar_field(float T) {
     Matrix3 M2 = rotation_matrix(-0.3f, 0.0f, 0.0f);     // fixed tilt towards the viewer
     LightPosition[0] = LightPosition[1] = LightPosition[2] = 200.0f;
     load_unit_cube();
+    begin_deferred_light(); // most landings are painted over by a nearer face later in the frame
 
     for (int n = 1; n <= 15; ++n)
         for (int w = 1; w <= 15; ++w) {
@@ -42,6 +43,7 @@ void scene_pillar_field(float T) {
                 draw_placed_corners(j, pillar, 0.5f, k, 0.5f);
             }
         }
+    end_deferred_light();
 }
 
 } // namespace hovetra

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "draw_log.h"
 #include "platform/offline/offline.h"
@@ -93,6 +94,27 @@ TEST_F(PillarField, ColoursRunInDiagonalBands) {
                 }
             }
         }
+}
+
+// Corners placed once per box give each triangle exactly the vertices that placing its own corners gives.
+TEST_F(PillarField, PlacedCornersAreThePointsEachTriangleWouldPlace) {
+    test::ForwardDraws = false;
+    load_unit_cube();
+    const Matrix3 m = rotation_matrix(0.7f, -1.3f, 2.1f);
+    auto place = [&](Vector3 v) {
+        return transform_point(
+            m, {(3.1f + 0.45f * 0.37f * v.x) * 9.0f, 1.7f * v.y, (-2.2f + 0.45f * v.z) * 9.0f});
+    };
+    Vector3 corners[8];
+    place_cube_corners(place, corners);
+    for (int j = 1; j <= 12; ++j) {
+        draw_placed_corners(j, corners, 1.0f, 1.0f, 1.0f);
+        draw_placed(j, place, 1.0f, 1.0f, 1.0f);
+    }
+    ASSERT_EQ(test::TriangleDraws, 24);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_EQ(std::memcmp(&test::DrawLog[2 * j].tri, &test::DrawLog[2 * j + 1].tri, sizeof(Triangle)), 0)
+            << "triangle " << j + 1;
 }
 
 TEST_F(PillarField, KeepsTheInheritedFocalLength) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace hovetra {
 namespace {
@@ -204,6 +205,80 @@ TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
     EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
 }
 
+// Deferred light paints each cell once, for its last landing, at the flush: after the flush the grids must
+// be those of painting every landing at once. The light moves between triangles, and a sequence is flushed at
+// random points. Overlay and hi-res targets are painted at once and must match as well.
+TEST(ScanEquivalence, DeferredLightMatchesTheStraightforwardScanBitForBit) {
+    std::mt19937 rng(5150);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
+    std::uniform_int_distribution<int> flush_after(1, 120);
+    const Settings settings[] = {{100, false, false}, {72.5f, false, false}, {30, false, false},
+                                 {-60, false, false}, {100, false, true},    {72.5f, true, false}};
+    int landed_cells = 0;
+    for (const Kind &kind : KINDS)
+        for (const Settings &s : settings) {
+            SCOPED_TRACE(kind.name);
+            FocalLength = s.focal;
+            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+            fill_grids(rng);
+            int next_flush = flush_after(rng);
+            for (int n = 0; n < 300; ++n) {
+                if (n % 100 == 0) {
+                    flush_deferred_light(a);
+                    fill_grids(rng);
+                }
+                if (--next_flush == 0) {
+                    flush_deferred_light(a);
+                    ASSERT_EQ(first_difference(a, b), "") << "flushed after triangle " << n;
+                    next_flush = flush_after(rng);
+                }
+                LightPosition[0] = light(rng);
+                LightPosition[1] = light(rng);
+                LightPosition[2] = light(rng);
+                Triangle ta = kind.make(rng), tb = ta;
+                const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                const std::vector<float> depth_before(DepthA, DepthA + std::size(DepthA));
+                rasterize_triangle_deferred(ta, r, g, bl, a);
+                testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
+                ASSERT_TRUE(same_bits(&ta, &tb, sizeof ta)) << "nudged record, focal " << s.focal;
+                for (size_t cell = 0; cell < std::size(DepthA); ++cell)
+                    landed_cells += !same_bits(&DepthA[cell], &depth_before[cell], sizeof(float));
+            }
+            flush_deferred_light(a);
+            ASSERT_EQ(first_difference(a, b), "")
+                << "focal " << s.focal << (s.hires ? " hi-res" : "") << (s.overlay ? " overlay" : "");
+        }
+    FocalLength = 100.0f;
+    EXPECT_GT(landed_cells, 100000); // the comparison saw many landings, not only hidden triangles
+}
+
+// More landing triangles than the deferred records hold before a flush: the records are flushed as they fill.
+TEST(ScanEquivalence, DeferredLightKeepsItsResultWhenItsRecordsFill) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+    FocalLength = 100.0f;
+    LightPosition[0] = LightPosition[1] = LightPosition[2] = 70.0f;
+    const RasterTarget a = target_over(FrameA, DepthA, false, false);
+    const RasterTarget b = target_over(FrameB, DepthB, false, false);
+    std::fill(std::begin(DepthA), std::end(DepthA), EMPTY_DEPTH);
+    std::fill(std::begin(FrameA), std::end(FrameA), 0.0f);
+    std::memcpy(FrameB, FrameA, sizeof FrameA);
+    std::memcpy(DepthB, DepthA, sizeof DepthA);
+    for (int n = 0; n < 20000; ++n) { // each a little nearer than the last, so that every one lands
+        Vector3 v = uniform_point(rng, 35, 0);
+        v.z = -50.0f + n * 0.005f;
+        Triangle ta{{v, offset(v, rng, 4), offset(v, rng, 4)}};
+        for (Vector3 &p : ta.v) p.z = v.z;
+        Triangle tb = ta;
+        const float r = colour(rng), g = colour(rng), bl = colour(rng);
+        rasterize_triangle_deferred(ta, r, g, bl, a);
+        testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
+    }
+    flush_deferred_light(a);
+    EXPECT_EQ(first_difference(a, b), "");
+}
+
 TEST(ScanEquivalence, SpheresMatchTheStraightforwardScanBitForBit) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f), radius(-25.0f, 25.0f);
@@ -255,6 +330,12 @@ template <typename T> bool same_bits(const std::vector<T> &a, const std::vector<
     return a.size() == b.size() && same_bits(a.data(), b.data(), a.size() * sizeof(T));
 }
 
+// The pillar field over its ripples, as its timeline window draws them at time t.
+void pillars_over_ripples(float t) {
+    scene_twin_ripples(t);
+    scene_pillar_field(t * 1.5f);
+}
+
 TEST(ScanEquivalence, SceneFramesMatchTheStraightforwardScans) {
     struct Case {
         const char *name;
@@ -274,6 +355,8 @@ TEST(ScanEquivalence, SceneFramesMatchTheStraightforwardScans) {
         {"head", scene_head, 60.0f},
         {"pillar field", scene_pillar_field, 105.0f},
         {"pillar field", scene_pillar_field, 112.4f},
+        {"pillars over ripples", pillars_over_ripples, 62.5f}, // most landings painted over later
+        {"pillars over ripples", pillars_over_ripples, 70.0f}, // most triangles wholly hidden
         {"creature", scene_creature, 80.0f},
         {"pulse cube", scene_pulse_cube, 85.0f},
         {"pulse cube", scene_pulse_cube, 87.5f},
