@@ -2,6 +2,9 @@
 #include "platform/posix/terminal_encoder.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::terminal {
 
@@ -104,30 +107,38 @@ constexpr int background_sgr(int console_colour) {
     return foreground_sgr(console_colour) + 10;
 }
 
-// The SGR parameters as text: two digits for a foreground, two or three for a background.
-struct SgrText {
-    char text[4];
-    int length;
+// Every colour change as one whole SGR sequence, by foreground and background, 16 meaning "kept":
+// a cell then writes its change without branching on which colours change. Entries are padded to 16
+// bytes and copied whole; [16][16] is the empty change.
+constexpr int KEEP_COLOUR = 16;
+struct ColourChange {
+    char text[15]; // at most ESC [ 9 7 ; 1 0 7 m
+    uint8_t length;
 };
-struct SgrTexts {
-    SgrText foreground[16], background[16];
+struct ColourChanges {
+    ColourChange of[17][17];
 };
-constexpr SgrText sgr_text(int n) {
-    SgrText t{};
-    if (n >= 100) t.text[t.length++] = static_cast<char>('0' + n / 100);
-    t.text[t.length++] = static_cast<char>('0' + n / 10 % 10);
-    t.text[t.length++] = static_cast<char>('0' + n % 10);
+constexpr void append_number(ColourChange *c, int n) {
+    if (n >= 100) c->text[c->length++] = static_cast<char>('0' + n / 100);
+    c->text[c->length++] = static_cast<char>('0' + n / 10 % 10);
+    c->text[c->length++] = static_cast<char>('0' + n % 10);
+}
+constexpr ColourChanges make_colour_changes() {
+    ColourChanges t{};
+    for (int fg = 0; fg <= KEEP_COLOUR; ++fg)
+        for (int bg = 0; bg <= KEEP_COLOUR; ++bg) {
+            ColourChange &c = t.of[fg][bg];
+            if (fg == KEEP_COLOUR && bg == KEEP_COLOUR) continue;
+            c.text[c.length++] = '\x1b';
+            c.text[c.length++] = '[';
+            if (fg != KEEP_COLOUR) append_number(&c, foreground_sgr(fg));
+            if (fg != KEEP_COLOUR && bg != KEEP_COLOUR) c.text[c.length++] = ';';
+            if (bg != KEEP_COLOUR) append_number(&c, background_sgr(bg));
+            c.text[c.length++] = 'm';
+        }
     return t;
 }
-constexpr SgrTexts make_sgr_texts() {
-    SgrTexts t{};
-    for (int c = 0; c < 16; ++c) {
-        t.foreground[c] = sgr_text(foreground_sgr(c));
-        t.background[c] = sgr_text(background_sgr(c));
-    }
-    return t;
-}
-constexpr SgrTexts SGR_TEXTS = make_sgr_texts();
+constexpr ColourChanges COLOUR_CHANGES = make_colour_changes();
 
 int digits(int n) {
     int count = 1;
@@ -188,9 +199,9 @@ struct Encoder {
         std::memcpy(out + size, g.bytes, 4);
         size += static_cast<size_t>(g.length);
     }
-    void put(const SgrText &t) { // likewise
-        std::memcpy(out + size, t.text, 4);
-        size += static_cast<size_t>(t.length);
+    void put(const ColourChange &c) { // likewise
+        std::memcpy(out + size, c.text, 16);
+        size += c.length;
     }
     void put_number(int n) {
         if (n >= 0 && n < 100) { // nearly every parameter
@@ -293,10 +304,25 @@ struct Encoder {
         }
     }
 
+    // The cheapest step right along the row, the commonest move of a frame diff. Nothing else can beat
+    // it: a gap inside the picture takes at most 5 bytes this way, a cursor position at least 6, and a
+    // return first costs more than the step or rewrite that it would repeat from column 0.
+    Step best_forward(int column, int target, int row) const {
+        Step best = {H_COLUMN, column_cost(target)};
+        consider(&best, H_RIGHT, step_cost(target - column));
+        consider(&best, H_REWRITE, rewrite_cost(column, target, row, best.cost));
+        return best;
+    }
+
     // Moves the cursor to terminal cell (x, y) with the fewest bytes.
     void move_to(int x, int y) {
         int from_x = cursor_x, from_y = cursor_y;
         if (from_x == x && from_y == y) return;
+        if (from_y == y && from_x >= 0 && x > from_x) {
+            put_horizontal(best_forward(from_x, x, y), from_x, x, y);
+            cursor_x = x;
+            return;
+        }
         int vertical = V_POSITION;
         int cost = position_cost(x, y);
         Step across = {H_STAY, 0};
@@ -348,42 +374,79 @@ struct Encoder {
         cursor_y = y;
     }
 
+    // A blank shows no foreground, so it keeps the terminal's; the selects compile without branches.
     void set_colours(uint8_t byte, uint8_t attr) {
-        int fg = attr & 15, bg = attr >> 4;
-        bool set_foreground = !is_blank(byte) && fg != foreground;
-        bool set_background = bg != background;
-        if (!set_foreground && !set_background) return;
-        put("\x1b[", 2);
-        if (set_foreground) put(SGR_TEXTS.foreground[fg]);
-        if (set_foreground && set_background) put(';');
-        if (set_background) put(SGR_TEXTS.background[bg]);
-        put('m');
-        if (set_foreground) foreground = fg;
+        const int fg = attr & 15, bg = attr >> 4;
+        const bool keep_foreground = is_blank(byte) | (fg == foreground);
+        const int new_foreground = keep_foreground ? KEEP_COLOUR : fg;
+        const int new_background = bg == background ? KEEP_COLOUR : bg;
+        put(COLOUR_CHANGES.of[new_foreground][new_background]);
+        foreground = keep_foreground ? foreground : fg;
         background = bg;
     }
 };
+
+// Whether a column's look changes: two cells look the same with the same glyph and colours; a blank
+// shows no foreground. Worked without branching on the cells, whose changes follow no pattern a branch
+// predictor could learn.
+uint64_t column_changes(const uint8_t *shown_chars, const uint16_t *shown_attrs, const uint8_t *chars,
+                        const uint16_t *attrs, int column) {
+    const uint8_t a = shown_chars[column], b = chars[column];
+    const unsigned differ = static_cast<unsigned>(shown_attrs[column] ^ attrs[column]);
+    const bool blanks = (a == 0x00 || a == 0x20 || a == 0xFF) & (b == 0x00 || b == 0x20 || b == 0xFF);
+    const bool same = (blanks & ((differ & 0xF0) == 0)) | (!blanks & (a == b) & ((differ & 0xFF) == 0));
+    return !same;
+}
+
+#if defined(__SSE2__)
+// The same test for 16 columns at once, one bit per column from bit 0.
+uint64_t sixteen_column_changes(const uint8_t *shown_chars, const uint16_t *shown_attrs, const uint8_t *chars,
+                                const uint16_t *attrs) {
+    auto load = [](const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); };
+    auto blank = [](__m128i v) {
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x20))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
+    };
+    const __m128i a = load(shown_chars), b = load(chars), low_byte = _mm_set1_epi16(0xFF);
+    const __m128i differ = _mm_packus_epi16( // the changed bits of each low attribute byte
+        _mm_and_si128(_mm_xor_si128(load(shown_attrs), load(attrs)), low_byte),
+        _mm_and_si128(_mm_xor_si128(load(shown_attrs + 8), load(attrs + 8)), low_byte));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i blanks = _mm_and_si128(blank(a), blank(b));
+    const __m128i same_background =
+        _mm_cmpeq_epi8(_mm_and_si128(differ, _mm_set1_epi8(static_cast<char>(0xF0))), zero);
+    const __m128i same_cell = _mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(differ, zero));
+    const __m128i same =
+        _mm_or_si128(_mm_and_si128(blanks, same_background), _mm_andnot_si128(blanks, same_cell));
+    return static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
+}
+#endif
 
 // Columns 0..79 of a row, one bit each.
 struct ColumnMask {
     uint64_t bits[2];
 };
 
-// The columns whose look changes, or all of them on a full redraw. Two cells look the same with the same
-// glyph and colours; a blank shows no foreground. Worked without branching on the cells, whose changes
-// follow no pattern a branch predictor could learn.
+// The columns whose look changes, or all of them on a full redraw.
 ColumnMask columns_to_draw(const uint8_t *shown_chars, const uint16_t *shown_attrs, const uint8_t *chars,
                            const uint16_t *attrs, int width, bool full) {
-    auto draws = [&](int column) -> uint64_t {
-        const uint8_t a = shown_chars[column], b = chars[column];
-        const unsigned differ = static_cast<unsigned>(shown_attrs[column] ^ attrs[column]);
-        const bool blanks = (a == 0x00 || a == 0x20 || a == 0xFF) & (b == 0x00 || b == 0x20 || b == 0xFF);
-        const bool same = (blanks & ((differ & 0xF0) == 0)) | (!blanks & (a == b) & ((differ & 0xFF) == 0));
-        return full | !same;
-    };
     ColumnMask mask = {{0, 0}};
-    const int low = width < 64 ? width : 64;
-    for (int column = 0; column < low; ++column) mask.bits[0] |= draws(column) << column;
-    for (int column = 64; column < width; ++column) mask.bits[1] |= draws(column) << (column - 64);
+    int column = 0;
+    if (full) {
+        column = width;
+        mask.bits[0] = width >= 64 ? ~0ull : (1ull << width) - 1;
+        mask.bits[1] = width <= 64 ? 0 : (1ull << (width - 64)) - 1;
+    }
+#if defined(__SSE2__)
+    for (; column + 16 <= width; column += 16)
+        mask.bits[column / 64] |=
+            sixteen_column_changes(shown_chars + column, shown_attrs + column, chars + column, attrs + column)
+            << (column % 64);
+#endif
+    for (; column < width; ++column)
+        mask.bits[column / 64] |= column_changes(shown_chars, shown_attrs, chars, attrs, column)
+                                  << (column % 64);
     return mask;
 }
 
