@@ -199,10 +199,6 @@ struct Encoder {
         std::memcpy(out + size, g.bytes, 4);
         size += static_cast<size_t>(g.length);
     }
-    void put(const ColourChange &c) { // likewise
-        std::memcpy(out + size, c.text, 16);
-        size += c.length;
-    }
     void put_number(int n) {
         if (n >= 0 && n < 100) { // nearly every parameter
             if (n >= 10) put(static_cast<char>('0' + n / 10));
@@ -373,18 +369,50 @@ struct Encoder {
         cursor_x = x;
         cursor_y = y;
     }
-
-    // A blank shows no foreground, so it keeps the terminal's; the selects compile without branches.
-    void set_colours(uint8_t byte, uint8_t attr) {
-        const int fg = attr & 15, bg = attr >> 4;
-        const bool keep_foreground = is_blank(byte) | (fg == foreground);
-        const int new_foreground = keep_foreground ? KEEP_COLOUR : fg;
-        const int new_background = bg == background ? KEEP_COLOUR : bg;
-        put(COLOUR_CHANGES.of[new_foreground][new_background]);
-        foreground = keep_foreground ? foreground : fg;
-        background = bg;
-    }
 };
+
+// What drawing a cell changes, held in registers between cursor moves: the encoder's own fields sit
+// in memory, where every cell would wait on the last one's store.
+struct Pen {
+    size_t size;
+    int cursor_x, cursor_y;
+    int foreground, background;
+};
+Pen pen_of(const Encoder &e) {
+    return {e.size, e.cursor_x, e.cursor_y, e.foreground, e.background};
+}
+void store_pen(const Pen &pen, Encoder *e) {
+    e->size = pen.size;
+    e->cursor_x = pen.cursor_x;
+    e->cursor_y = pen.cursor_y;
+    e->foreground = pen.foreground;
+    e->background = pen.background;
+}
+
+// a ? b : c as a mask, which compilers leave without a branch: whether a cell changes colour follows no
+// pattern a branch predictor could learn.
+inline int select(bool a, int b, int c) {
+    const int mask = -static_cast<int>(a);
+    return (b & mask) | (c & ~mask);
+}
+
+// Writes a cell's colour change and glyph at the cursor. A blank shows no foreground, so it keeps the
+// terminal's. The table entry and glyph are copied whole, their spare bytes landing in room reserved
+// for the cell.
+inline void draw_cell(uint8_t byte, uint8_t attr, char *out, Pen *pen) {
+    const int fg = attr & 15, bg = attr >> 4;
+    const bool keep_foreground = is_blank(byte) | (fg == pen->foreground);
+    const bool keep_background = bg == pen->background;
+    const ColourChange &change =
+        COLOUR_CHANGES.of[select(keep_foreground, KEEP_COLOUR, fg)][select(keep_background, KEEP_COLOUR, bg)];
+    std::memcpy(out + pen->size, change.text, 16);
+    pen->size += change.length;
+    pen->foreground = select(keep_foreground, pen->foreground, fg);
+    pen->background = bg;
+    const Glyph &glyph = SentGlyphs.glyphs[byte];
+    std::memcpy(out + pen->size, glyph.bytes, 4);
+    pen->size += static_cast<size_t>(glyph.length);
+}
 
 // Whether a column's look changes: two cells look the same with the same glyph and colours; a blank
 // shows no foreground. Worked without branching on the cells, whose changes follow no pattern a branch
@@ -542,6 +570,7 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
         if (layout.width < layout.columns || layout.height < layout.rows)
             e.put(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
     }
+    Pen pen = pen_of(e);
     uint8_t *const shown_chars = shown->chars;
     uint16_t *const shown_attrs = shown->attrs;
     const int width = layout.width, columns = layout.columns;
@@ -557,26 +586,33 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
             for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
                 const int column = word * 64 + __builtin_ctzll(bits);
                 const int i = first + column;
-                if (capacity - e.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
+                if (capacity - pen.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
                     copy_cells(shown, chars, attrs, first, column); // as far as the row got
                     forget_screen(shown);
                     return 0;
                 }
-                if (!started) e.put(SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+                if (!started) {
+                    std::memcpy(out + pen.size, SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+                    pen.size += sizeof SYNC_BEGIN - 1;
+                }
                 started = true;
                 const uint8_t byte = chars[i];
                 const uint16_t attr = attrs[i];
                 const int x = layout.origin_x + column;
-                if (e.cursor_x != x || e.cursor_y != y) e.move_to(x, y);
-                e.set_colours(byte, static_cast<uint8_t>(attr));
-                e.put(SentGlyphs.glyphs[byte]);
+                if (pen.cursor_x != x || pen.cursor_y != y) {
+                    store_pen(pen, &e);
+                    e.move_to(x, y);
+                    pen = pen_of(e);
+                }
+                draw_cell(byte, static_cast<uint8_t>(attr), out, &pen);
                 shown_chars[i] = byte; // a later move in this row may rewrite it
                 shown_attrs[i] = attr;
-                e.cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
+                pen.cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
             }
         // Cells that look the same take the new bytes too, so that the quick row test stays exact.
         copy_cells(shown, chars, attrs, first, width);
     }
+    store_pen(pen, &e);
     if (started) e.put(SYNC_END, sizeof SYNC_END - 1);
     e.finish();
     shown->known = true;
