@@ -89,34 +89,83 @@ int32_t table_index(float r, float g, float b) {
     return R * 4096 + G * 64 + B;
 }
 
-// Table index of each shown cell's blended colour, row-major like CellGrid, -1 for a rejected colour.
-int32_t BlendedIndex[CELL_COUNT];
+// A quantised channel outside the table: any index it enters comes out negative, whatever the
+// other two channels are (-2^18 * 4096 and the sums below all fit in 32 bits).
+constexpr int32_t OFF_TABLE = -262144;
 
-// Writes the attribute and glyph of every accepted cell, row by row; glyph(x, y, m) gives the code.
-template <typename Glyph> void encode_blended(Glyph glyph) {
-    for (int y = 0, index = 0; y < SCREEN_ROWS; ++y)
-        for (int x = 0; x < SCREEN_COLUMNS; ++x, ++index) {
-            const int32_t i = BlendedIndex[index];
+// The blended colours of one column's shown cells, quantised channel by channel; OFF_TABLE for a value
+// outside 0..1 or not a number.
+int32_t Quantised[SCREEN_ROWS * 3];
+
+// Four channels at once, in the compilers' portable vector types: the same single-precision operations
+// as one channel at a time.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
+// Blends channels k..k+3 of a column, clears them in the frame and quantises them; a value outside 0..1
+// is never converted.
+void blend_four(float *frame, float *shown, int k) {
+    Floats4 f, s;
+    std::memcpy(&f, frame + k, sizeof f);
+    std::memcpy(&s, shown + k, sizeof s);
+    const Floats4 v = 0.7f * f + 0.3f * s;
+    std::memcpy(shown + k, &v, sizeof v);
+    std::memset(frame + k, 0, sizeof f);
+    const Ints4 inside = (v >= 0.0f) & (v <= 1.0f); // all ones or zero; zero for NaN
+    const Floats4 safe = reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & inside); // 0 outside
+    const Ints4 q = __builtin_convertvector(safe * 63.0f, Ints4);
+    const Ints4 off = {OFF_TABLE, OFF_TABLE, OFF_TABLE, OFF_TABLE};
+    const Ints4 quantised = (q & inside) | (off & ~inside);
+    std::memcpy(Quantised + k, &quantised, sizeof quantised);
+}
+
+// The same for one channel.
+void blend_one(float *frame, float *shown, int k) {
+    const float v = 0.7f * frame[k] + 0.3f * shown[k];
+    shown[k] = v;
+    frame[k] = 0.0f;
+    Quantised[k] = in_unit_range(v) ? static_cast<int32_t>(v * 63.0f) : OFF_TABLE;
+}
+
+// Blends one column of the frame into what is shown, clears the frame there and quantises the result:
+// its 150 channels lie side by side.
+void blend_column(float *frame, float *shown) {
+    int k = 0;
+    for (; k + 4 <= SCREEN_ROWS * 3; k += 4) blend_four(frame, shown, k);
+    for (; k < SCREEN_ROWS * 3; ++k) blend_one(frame, shown, k);
+}
+
+// Blends, clears and encodes every shown cell, column by column; glyph(x, y, m) gives the code. The
+// margin row and column keep what was drawn there.
+template <typename Glyph> void convert_columns(Glyph glyph) {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        blend_column(FrameBuffer + frame_index(x, 0), DisplayBuffer + frame_index(x, 0));
+        float *depth = DepthBuffer + depth_index(x, 0);
+        for (int y = 0; y < SCREEN_ROWS; ++y) depth[y] = EMPTY_DEPTH;
+        for (int y = 0; y < SCREEN_ROWS; ++y) {
+            const int32_t i = Quantised[3 * y] * 4096 + Quantised[3 * y + 1] * 64 + Quantised[3 * y + 2];
             if (i < 0) continue; // the cell keeps its look
             const uint32_t entry = CellTable[i];
+            const int index = x + SCREEN_COLUMNS * y;
             CellAttrs[index] = cell_attribute(entry);
             CellChars[index] = static_cast<uint8_t>(glyph(x, y, cell_mix(entry)));
         }
+    }
 }
 
 // One loop per mode, so that the glyph rule is chosen once per frame rather than per cell.
-template <int32_t MODE> void encode_in_mode() {
-    encode_blended([](int, int, float m) { return glyph_for(m, MODE); });
+template <int32_t MODE> void convert_in_mode() {
+    convert_columns([](int, int, float m) { return glyph_for(m, MODE); });
 }
-template <const BlockParity &PARITY> void encode_tiled() {
-    encode_blended([](int x, int y, float m) { return tiled_glyph(PARITY.of[x], PARITY.of[y], m); });
+template <const BlockParity &PARITY> void convert_tiled() {
+    convert_columns([](int x, int y, float m) { return tiled_glyph(PARITY.of[x], PARITY.of[y], m); });
 }
-using ModeEncoder = void (*)();
-const ModeEncoder MODE_ENCODERS[14] = {
-    encode_in_mode<0>,  encode_in_mode<1>,  encode_in_mode<2>,      encode_in_mode<3>,
-    encode_in_mode<4>,  encode_in_mode<5>,  encode_in_mode<6>,      encode_in_mode<7>,
-    encode_in_mode<8>,  encode_in_mode<9>,  encode_tiled<PARITY_2>, encode_tiled<PARITY_10>,
-    encode_in_mode<12>, encode_in_mode<13>,
+using ModeConverter = void (*)();
+const ModeConverter MODE_CONVERTERS[14] = {
+    convert_in_mode<0>,  convert_in_mode<1>,  convert_in_mode<2>,      convert_in_mode<3>,
+    convert_in_mode<4>,  convert_in_mode<5>,  convert_in_mode<6>,      convert_in_mode<7>,
+    convert_in_mode<8>,  convert_in_mode<9>,  convert_tiled<PARITY_2>, convert_tiled<PARITY_10>,
+    convert_in_mode<12>, convert_in_mode<13>,
 };
 
 } // namespace
@@ -134,22 +183,7 @@ void encode_cell(int index, float r, float g, float b, int32_t mode) {
 }
 
 void convert_frame(int32_t mode) {
-    // Blend and clear the 50 shown cells of each column, which lie side by side in the grids; the
-    // margin row and column keep what was drawn there.
-    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        float *frame = FrameBuffer + frame_index(x, 0);
-        float *shown = DisplayBuffer + frame_index(x, 0);
-        for (int k = 0; k < SCREEN_ROWS * 3; ++k) {
-            shown[k] = 0.7f * frame[k] + 0.3f * shown[k];
-            frame[k] = 0.0f;
-        }
-        float *depth = DepthBuffer + depth_index(x, 0);
-        for (int y = 0; y < SCREEN_ROWS; ++y) depth[y] = EMPTY_DEPTH;
-        for (int y = 0; y < SCREEN_ROWS; ++y)
-            BlendedIndex[x + SCREEN_COLUMNS * y] =
-                table_index(shown[3 * y], shown[3 * y + 1], shown[3 * y + 2]);
-    }
-    MODE_ENCODERS[static_cast<uint32_t>(mode) < 14 ? mode : 0]();
+    MODE_CONVERTERS[static_cast<uint32_t>(mode) < 14 ? mode : 0]();
 }
 
 } // namespace hovetra

@@ -141,12 +141,7 @@ constexpr ColourChanges make_colour_changes() {
 constexpr ColourChanges COLOUR_CHANGES = make_colour_changes();
 
 int digits(int n) {
-    int count = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++count;
-    }
-    return count;
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : 5 + digits(n / 100000);
 }
 
 // Byte counts of the cursor controls, with the default parameters left out.
@@ -401,13 +396,14 @@ inline int select(bool a, int b, int c) {
 // for the cell.
 inline void draw_cell(uint8_t byte, uint8_t attr, char *out, Pen *pen) {
     const int fg = attr & 15, bg = attr >> 4;
-    const bool keep_foreground = is_blank(byte) | (fg == pen->foreground);
+    const bool blank = is_blank(byte);
+    const bool keep_foreground = blank | (fg == pen->foreground);
     const bool keep_background = bg == pen->background;
     const ColourChange &change =
         COLOUR_CHANGES.of[select(keep_foreground, KEEP_COLOUR, fg)][select(keep_background, KEEP_COLOUR, bg)];
     std::memcpy(out + pen->size, change.text, 16);
     pen->size += change.length;
-    pen->foreground = select(keep_foreground, pen->foreground, fg);
+    pen->foreground = select(blank, pen->foreground, fg); // the same as when kept, one step shorter
     pen->background = bg;
     const Glyph &glyph = SentGlyphs.glyphs[byte];
     std::memcpy(out + pen->size, glyph.bytes, 4);
@@ -605,11 +601,11 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
                     pen = pen_of(e);
                 }
                 draw_cell(byte, static_cast<uint8_t>(attr), out, &pen);
-                shown_chars[i] = byte; // a later move in this row may rewrite it
-                shown_attrs[i] = attr;
                 pen.cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
             }
-        // Cells that look the same take the new bytes too, so that the quick row test stays exact.
+        // The shown copy takes the row only now: a rewrite only ever crosses cells not drawn yet in this
+        // frame, and cells that look the same take the new bytes too, so that the quick row test stays
+        // exact.
         copy_cells(shown, chars, attrs, first, width);
     }
     store_pen(pen, &e);
