@@ -107,16 +107,16 @@ constexpr int background_sgr(int console_colour) {
     return foreground_sgr(console_colour) + 10;
 }
 
-// Every colour change as one whole SGR sequence, by foreground and background, 16 meaning "kept":
-// a cell then writes its change without branching on which colours change. Entries are padded to 16
-// bytes and copied whole; [16][16] is the empty change.
-constexpr int KEEP_COLOUR = 16;
+// Every colour change as one whole SGR sequence, by attribute (colours in the low 8 bits) and which of
+// its colours change (bit 8 the foreground, bit 9 the background): a cell then writes its change without
+// branching on it. Entries are padded to 16 bytes and copied whole.
+constexpr int FOREGROUND_CHANGES = 1 << 8, BACKGROUND_CHANGES = 1 << 9;
 struct ColourChange {
     char text[15]; // at most ESC [ 9 7 ; 1 0 7 m
     uint8_t length;
 };
 struct ColourChanges {
-    ColourChange of[17][17];
+    ColourChange of[1024];
 };
 constexpr void append_number(ColourChange *c, int n) {
     if (n >= 100) c->text[c->length++] = static_cast<char>('0' + n / 100);
@@ -125,17 +125,17 @@ constexpr void append_number(ColourChange *c, int n) {
 }
 constexpr ColourChanges make_colour_changes() {
     ColourChanges t{};
-    for (int fg = 0; fg <= KEEP_COLOUR; ++fg)
-        for (int bg = 0; bg <= KEEP_COLOUR; ++bg) {
-            ColourChange &c = t.of[fg][bg];
-            if (fg == KEEP_COLOUR && bg == KEEP_COLOUR) continue;
-            c.text[c.length++] = '\x1b';
-            c.text[c.length++] = '[';
-            if (fg != KEEP_COLOUR) append_number(&c, foreground_sgr(fg));
-            if (fg != KEEP_COLOUR && bg != KEEP_COLOUR) c.text[c.length++] = ';';
-            if (bg != KEEP_COLOUR) append_number(&c, background_sgr(bg));
-            c.text[c.length++] = 'm';
-        }
+    for (int code = 0; code < 1024; ++code) {
+        const bool foreground = code & FOREGROUND_CHANGES, background = code & BACKGROUND_CHANGES;
+        if (!foreground && !background) continue;
+        ColourChange &c = t.of[code];
+        c.text[c.length++] = '\x1b';
+        c.text[c.length++] = '[';
+        if (foreground) append_number(&c, foreground_sgr(code & 15));
+        if (foreground && background) c.text[c.length++] = ';';
+        if (background) append_number(&c, background_sgr(code >> 4 & 15));
+        c.text[c.length++] = 'm';
+    }
     return t;
 }
 constexpr ColourChanges COLOUR_CHANGES = make_colour_changes();
@@ -397,13 +397,12 @@ inline int select(bool a, int b, int c) {
 inline void draw_cell(uint8_t byte, uint8_t attr, char *out, Pen *pen) {
     const int fg = attr & 15, bg = attr >> 4;
     const bool blank = is_blank(byte);
-    const bool keep_foreground = blank | (fg == pen->foreground);
-    const bool keep_background = bg == pen->background;
-    const ColourChange &change =
-        COLOUR_CHANGES.of[select(keep_foreground, KEEP_COLOUR, fg)][select(keep_background, KEEP_COLOUR, bg)];
+    const int changes = (!blank & (fg != pen->foreground)) * FOREGROUND_CHANGES |
+                        (bg != pen->background) * BACKGROUND_CHANGES;
+    const ColourChange &change = COLOUR_CHANGES.of[changes | attr];
     std::memcpy(out + pen->size, change.text, 16);
     pen->size += change.length;
-    pen->foreground = select(blank, pen->foreground, fg); // the same as when kept, one step shorter
+    pen->foreground = select(blank, pen->foreground, fg);
     pen->background = bg;
     const Glyph &glyph = SentGlyphs.glyphs[byte];
     std::memcpy(out + pen->size, glyph.bytes, 4);
@@ -536,10 +535,42 @@ void forget_screen(ShownScreen *shown) {
     shown->foreground = shown->background = -1;
 }
 
+constexpr size_t FRAME_FRAME_BYTES = 32; // synchronized output begin and end, screen clear
+constexpr size_t CELL_BYTES_MAX = 27;    // cursor move (14), colours (9) and glyph (3) of a cell
+
+// Draws the cell of a row at picture column `column`, terminal cell (x, y): a cursor move when needed,
+// then its colours and glyph.
+inline void draw_cell_at(uint8_t byte, uint16_t attr, int x, int y, int columns, char *out, Pen *pen,
+                         Encoder *e) {
+    if (pen->cursor_x != x || pen->cursor_y != y) {
+        store_pen(*pen, e);
+        e->move_to(x, y);
+        *pen = pen_of(*e);
+    }
+    draw_cell(byte, static_cast<uint8_t>(attr), out, pen);
+    pen->cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
+}
+
+// Draws the changed cells of a row that has room for all of them, the cursor and colours held in
+// registers throughout.
+void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const ColumnMask &draw, int origin_x,
+              int y, int columns, char *out, Pen *pen, Encoder *e) {
+    Pen p = *pen;
+    for (int word = 0; word < 2; ++word)
+        for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
+            const int column = word * 64 + __builtin_ctzll(bits);
+            draw_cell_at(row_chars[column], row_attrs[column], origin_x + column, y, columns, out, &p, e);
+        }
+    *pen = p;
+}
+
+// Cells a row draws.
+int cell_count(const ColumnMask &draw) {
+    return __builtin_popcountll(draw.bits[0]) + __builtin_popcountll(draw.bits[1]);
+}
+
 size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &layout, ShownScreen *shown,
                     char *out, size_t capacity) {
-    constexpr size_t FRAME_FRAME_BYTES = 32; // synchronized output begin and end, screen clear
-    constexpr size_t CELL_BYTES_MAX = 27;    // cursor move, colours, glyph
     bool full = !shown->known || !same_layout(shown->layout, layout);
     if (full) {
         forget_screen(shown);
@@ -578,31 +609,27 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
             continue;
         const ColumnMask draw = columns_to_draw(shown_chars + first, shown_attrs + first, chars + first,
                                                 attrs + first, width, full);
-        for (int word = 0; word < 2; ++word)
-            for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
-                const int column = word * 64 + __builtin_ctzll(bits);
-                const int i = first + column;
-                if (capacity - pen.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
-                    copy_cells(shown, chars, attrs, first, column); // as far as the row got
-                    forget_screen(shown);
-                    return 0;
+        const int cells = cell_count(draw);
+        if (cells > 0 && !started) {
+            std::memcpy(out + pen.size, SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
+            pen.size += sizeof SYNC_BEGIN - 1;
+            started = true;
+        }
+        if (capacity - pen.size >= static_cast<size_t>(cells) * CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
+            draw_row(chars + first, attrs + first, draw, layout.origin_x, y, columns, out, &pen, &e);
+        } else { // too little room for the whole row: as far as it goes, cell by cell
+            for (int word = 0; word < 2; ++word)
+                for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
+                    const int column = word * 64 + __builtin_ctzll(bits);
+                    if (capacity - pen.size < CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
+                        copy_cells(shown, chars, attrs, first, column); // as far as the row got
+                        forget_screen(shown);
+                        return 0;
+                    }
+                    draw_cell_at(chars[first + column], attrs[first + column], layout.origin_x + column, y,
+                                 columns, out, &pen, &e);
                 }
-                if (!started) {
-                    std::memcpy(out + pen.size, SYNC_BEGIN, sizeof SYNC_BEGIN - 1);
-                    pen.size += sizeof SYNC_BEGIN - 1;
-                }
-                started = true;
-                const uint8_t byte = chars[i];
-                const uint16_t attr = attrs[i];
-                const int x = layout.origin_x + column;
-                if (pen.cursor_x != x || pen.cursor_y != y) {
-                    store_pen(pen, &e);
-                    e.move_to(x, y);
-                    pen = pen_of(e);
-                }
-                draw_cell(byte, static_cast<uint8_t>(attr), out, &pen);
-                pen.cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
-            }
+        }
         // The shown copy takes the row only now: a rewrite only ever crosses cells not drawn yet in this
         // frame, and cells that look the same take the new bytes too, so that the quick row test stays
         // exact.
