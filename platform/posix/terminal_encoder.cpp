@@ -551,16 +551,36 @@ inline void draw_cell_at(uint8_t byte, uint16_t attr, int x, int y, int columns,
     pen->cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
 }
 
-// Draws the changed cells of a row that has room for all of them, the cursor and colours held in
-// registers throughout.
+// The first column from `from` on whose bit is set (want = true) or clear (want = false); 128 when none.
+int next_column(const ColumnMask &mask, int from, bool want) {
+    for (int word = from / 64; word < 2; ++word) {
+        uint64_t bits = want ? mask.bits[word] : ~mask.bits[word];
+        if (word == from / 64) bits &= ~0ull << (from % 64);
+        if (bits != 0) return word * 64 + __builtin_ctzll(bits);
+    }
+    return 128;
+}
+
+// Draws the changed cells of a row that has room for all of them, run by run: the cursor is moved to
+// the first cell of each run of changed columns and steps on by itself, and the cursor and colours are
+// held in registers throughout.
 void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const ColumnMask &draw, int origin_x,
               int y, int columns, char *out, Pen *pen, Encoder *e) {
     Pen p = *pen;
-    for (int word = 0; word < 2; ++word)
-        for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
-            const int column = word * 64 + __builtin_ctzll(bits);
-            draw_cell_at(row_chars[column], row_attrs[column], origin_x + column, y, columns, out, &p, e);
+    for (int start = next_column(draw, 0, true); start < 128;) {
+        const int end = next_column(draw, start, false);
+        const int x = origin_x + start;
+        if (p.cursor_x != x || p.cursor_y != y) {
+            store_pen(p, e);
+            e->move_to(x, y);
+            p = pen_of(*e);
         }
+        for (int column = start; column < end; ++column)
+            draw_cell(row_chars[column], static_cast<uint8_t>(row_attrs[column]), out, &p);
+        const int after = origin_x + end;
+        p.cursor_x = after < columns ? after : -1; // at the right edge the column is unsure
+        start = next_column(draw, end, true);
+    }
     *pen = p;
 }
 
