@@ -295,25 +295,10 @@ struct Encoder {
         }
     }
 
-    // The cheapest step right along the row, the commonest move of a frame diff. Nothing else can beat
-    // it: a gap inside the picture takes at most 5 bytes this way, a cursor position at least 6, and a
-    // return first costs more than the step or rewrite that it would repeat from column 0.
-    Step best_forward(int column, int target, int row) const {
-        Step best = {H_COLUMN, column_cost(target)};
-        consider(&best, H_RIGHT, step_cost(target - column));
-        consider(&best, H_REWRITE, rewrite_cost(column, target, row, best.cost));
-        return best;
-    }
-
     // Moves the cursor to terminal cell (x, y) with the fewest bytes.
     void move_to(int x, int y) {
         int from_x = cursor_x, from_y = cursor_y;
         if (from_x == x && from_y == y) return;
-        if (from_y == y && from_x >= 0 && x > from_x) {
-            put_horizontal(best_forward(from_x, x, y), from_x, x, y);
-            cursor_x = x;
-            return;
-        }
         int vertical = V_POSITION;
         int cost = position_cost(x, y);
         Step across = {H_STAY, 0};
@@ -538,15 +523,82 @@ void forget_screen(ShownScreen *shown) {
 constexpr size_t FRAME_FRAME_BYTES = 32; // synchronized output begin and end, screen clear
 constexpr size_t CELL_BYTES_MAX = 27;    // cursor move (14), colours (9) and glyph (3) of a cell
 
+// Writes CSI, the parameter unless it is the default 1, and the final byte at out + size; returns the
+// new size.
+size_t put_control_at(char *out, size_t size, int parameter, char final) {
+    out[size++] = '\x1b';
+    out[size++] = '[';
+    if (parameter != 1) {
+        char text[12];
+        int count = 0;
+        do {
+            text[count++] = static_cast<char>('0' + parameter % 10);
+            parameter /= 10;
+        } while (parameter > 0);
+        while (count > 0) out[size++] = text[--count];
+    }
+    out[size++] = final;
+    return size;
+}
+
+// Moves the cursor right along its row, from a known column to terminal column x, the commonest move
+// of a frame diff: a cursor step, a column, or a rewrite of the cells between (not drawn in this frame,
+// so they show what they showed), whichever is shortest, earliest on a tie. Nothing else move_to weighs
+// could win: a gap inside the picture takes at most 5 bytes this way, a cursor position at least 6, and
+// a return first costs more than the step or rewrite it would repeat from column 0. A rewrite of more
+// than 4 cells cannot win either, and a shorter one is weighed without branching on each cell.
+void step_right(const Encoder &e, const uint8_t *shown_row, const uint16_t *shown_row_attrs, int x, char *out,
+                Pen *p) {
+    const int origin_x = e.layout.origin_x, from = p->cursor_x, gap = x - from;
+    int kind = H_COLUMN, cost = column_cost(x);
+    if (step_cost(gap) < cost) {
+        kind = H_RIGHT;
+        cost = step_cost(gap);
+    }
+    if (gap <= 4 && !e.full && from >= origin_x) {
+        bool same_colours = true;
+        int length = 0;
+        for (int column = from - origin_x; column < x - origin_x; ++column) {
+            const uint8_t byte = shown_row[column], attr = static_cast<uint8_t>(shown_row_attrs[column]);
+            same_colours &=
+                ((attr >> 4) == p->background) & (is_blank(byte) | ((attr & 15) == p->foreground));
+            length += SentGlyphs.glyphs[byte].length;
+        }
+        if (same_colours && length < cost) kind = H_REWRITE;
+    }
+    if (kind == H_RIGHT) {
+        p->size = put_control_at(out, p->size, gap, 'C');
+    } else if (kind == H_COLUMN) {
+        p->size = put_control_at(out, p->size, x + 1, 'G');
+    } else {
+        for (int column = from - origin_x; column < x - origin_x; ++column) {
+            const Glyph &glyph = SentGlyphs.glyphs[shown_row[column]];
+            std::memcpy(out + p->size, glyph.bytes, 4);
+            p->size += static_cast<size_t>(glyph.length);
+        }
+    }
+    p->cursor_x = x;
+}
+
+// Moves the cursor to terminal cell (x, y) of the row whose shown cells begin at shown_row, with the
+// fewest bytes.
+inline void move_pen(const uint8_t *shown_row, const uint16_t *shown_row_attrs, int x, int y, char *out,
+                     Pen *p, Encoder *e) {
+    if (p->cursor_y == y && p->cursor_x >= 0 && x > p->cursor_x) {
+        step_right(*e, shown_row, shown_row_attrs, x, out, p);
+        return;
+    }
+    store_pen(*p, e);
+    e->move_to(x, y);
+    *p = pen_of(*e);
+}
+
 // Draws the cell of a row at picture column `column`, terminal cell (x, y): a cursor move when needed,
 // then its colours and glyph.
-inline void draw_cell_at(uint8_t byte, uint16_t attr, int x, int y, int columns, char *out, Pen *pen,
+inline void draw_cell_at(uint8_t byte, uint16_t attr, const uint8_t *shown_row,
+                         const uint16_t *shown_row_attrs, int x, int y, int columns, char *out, Pen *pen,
                          Encoder *e) {
-    if (pen->cursor_x != x || pen->cursor_y != y) {
-        store_pen(*pen, e);
-        e->move_to(x, y);
-        *pen = pen_of(*e);
-    }
+    if (pen->cursor_x != x || pen->cursor_y != y) move_pen(shown_row, shown_row_attrs, x, y, out, pen, e);
     draw_cell(byte, static_cast<uint8_t>(attr), out, pen);
     pen->cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
 }
@@ -564,17 +616,14 @@ int next_column(const ColumnMask &mask, int from, bool want) {
 // Draws the changed cells of a row that has room for all of them, run by run: the cursor is moved to
 // the first cell of each run of changed columns and steps on by itself, and the cursor and colours are
 // held in registers throughout.
-void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const ColumnMask &draw, int origin_x,
-              int y, int columns, char *out, Pen *pen, Encoder *e) {
+void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const uint8_t *shown_row,
+              const uint16_t *shown_row_attrs, const ColumnMask &draw, int origin_x, int y, int columns,
+              char *out, Pen *pen, Encoder *e) {
     Pen p = *pen;
     for (int start = next_column(draw, 0, true); start < 128;) {
         const int end = next_column(draw, start, false);
         const int x = origin_x + start;
-        if (p.cursor_x != x || p.cursor_y != y) {
-            store_pen(p, e);
-            e->move_to(x, y);
-            p = pen_of(*e);
-        }
+        if (p.cursor_x != x || p.cursor_y != y) move_pen(shown_row, shown_row_attrs, x, y, out, &p, e);
         for (int column = start; column < end; ++column)
             draw_cell(row_chars[column], static_cast<uint8_t>(row_attrs[column]), out, &p);
         const int after = origin_x + end;
@@ -636,7 +685,8 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
             started = true;
         }
         if (capacity - pen.size >= static_cast<size_t>(cells) * CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
-            draw_row(chars + first, attrs + first, draw, layout.origin_x, y, columns, out, &pen, &e);
+            draw_row(chars + first, attrs + first, shown_chars + first, shown_attrs + first, draw,
+                     layout.origin_x, y, columns, out, &pen, &e);
         } else { // too little room for the whole row: as far as it goes, cell by cell
             for (int word = 0; word < 2; ++word)
                 for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
@@ -646,8 +696,8 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
                         forget_screen(shown);
                         return 0;
                     }
-                    draw_cell_at(chars[first + column], attrs[first + column], layout.origin_x + column, y,
-                                 columns, out, &pen, &e);
+                    draw_cell_at(chars[first + column], attrs[first + column], shown_chars + first,
+                                 shown_attrs + first, layout.origin_x + column, y, columns, out, &pen, &e);
                 }
         }
         // The shown copy takes the row only now: a rewrite only ever crosses cells not drawn yet in this
