@@ -222,18 +222,25 @@ struct Encoder {
 
     // Bytes to move right by rewriting terminal columns from..to-1 of row as they are shown, or -1
     // when one of them is off the picture, not known, needs other colours, or the cost reaches limit.
+    // Every cell takes a byte at least, so a span of limit cells never fits; a shorter one is weighed
+    // whole, without a branch per cell, since whether its colours match follows no pattern.
     int rewrite_cost(int from, int to, int row, int limit) const {
-        if (full || from < layout.origin_x || to > layout.origin_x + layout.width) return -1;
+        return rewrite_cost(from, to, row, limit, foreground, background);
+    }
+    // The same with the terminal's colours given.
+    int rewrite_cost(int from, int to, int row, int limit, int foreground, int background) const {
+        if (full || from < layout.origin_x || to > layout.origin_x + layout.width || to - from >= limit)
+            return -1;
+        const uint8_t *chars = shown.chars + picture_index(from, row);
+        const uint16_t *attrs = shown.attrs + picture_index(from, row);
+        bool same_colours = true;
         int cost = 0;
-        for (int column = from; column < to; ++column) {
-            int i = picture_index(column, row);
-            int attr = shown.attrs[i] & 0xFF;
-            if ((attr >> 4) != background) return -1;
-            if (!is_blank(shown.chars[i]) && (attr & 15) != foreground) return -1;
-            cost += SentGlyphs.glyphs[shown.chars[i]].length;
-            if (cost >= limit) return -1;
+        for (int k = 0; k < to - from; ++k) {
+            const int attr = attrs[k] & 0xFF;
+            same_colours &= ((attr >> 4) == background) & (is_blank(chars[k]) | ((attr & 15) == foreground));
+            cost += SentGlyphs.glyphs[chars[k]].length;
         }
-        return cost;
+        return same_colours && cost < limit ? cost : -1;
     }
 
     static void consider(Step *best, int kind, int cost) {
@@ -545,34 +552,23 @@ size_t put_control_at(char *out, size_t size, int parameter, char final) {
 // of a frame diff: a cursor step, a column, or a rewrite of the cells between (not drawn in this frame,
 // so they show what they showed), whichever is shortest, earliest on a tie. Nothing else move_to weighs
 // could win: a gap inside the picture takes at most 5 bytes this way, a cursor position at least 6, and
-// a return first costs more than the step or rewrite it would repeat from column 0. A rewrite of more
-// than 4 cells cannot win either, and a shorter one is weighed without branching on each cell.
-void step_right(const Encoder &e, const uint8_t *shown_row, const uint16_t *shown_row_attrs, int x, char *out,
-                Pen *p) {
-    const int origin_x = e.layout.origin_x, from = p->cursor_x, gap = x - from;
+// a return first costs more than the step or rewrite it would repeat from column 0.
+void step_right(const Encoder &e, int x, int y, char *out, Pen *p) {
+    const int from = p->cursor_x, gap = x - from;
     int kind = H_COLUMN, cost = column_cost(x);
     if (step_cost(gap) < cost) {
         kind = H_RIGHT;
         cost = step_cost(gap);
     }
-    if (gap <= 4 && !e.full && from >= origin_x) {
-        bool same_colours = true;
-        int length = 0;
-        for (int column = from - origin_x; column < x - origin_x; ++column) {
-            const uint8_t byte = shown_row[column], attr = static_cast<uint8_t>(shown_row_attrs[column]);
-            same_colours &=
-                ((attr >> 4) == p->background) & (is_blank(byte) | ((attr & 15) == p->foreground));
-            length += SentGlyphs.glyphs[byte].length;
-        }
-        if (same_colours && length < cost) kind = H_REWRITE;
-    }
+    const int rewrite = e.rewrite_cost(from, x, y, cost, p->foreground, p->background);
+    if (rewrite >= 0 && rewrite < cost) kind = H_REWRITE;
     if (kind == H_RIGHT) {
         p->size = put_control_at(out, p->size, gap, 'C');
     } else if (kind == H_COLUMN) {
         p->size = put_control_at(out, p->size, x + 1, 'G');
     } else {
-        for (int column = from - origin_x; column < x - origin_x; ++column) {
-            const Glyph &glyph = SentGlyphs.glyphs[shown_row[column]];
+        for (int column = from; column < x; ++column) {
+            const Glyph &glyph = SentGlyphs.glyphs[e.shown.chars[e.picture_index(column, y)]];
             std::memcpy(out + p->size, glyph.bytes, 4);
             p->size += static_cast<size_t>(glyph.length);
         }
@@ -580,12 +576,10 @@ void step_right(const Encoder &e, const uint8_t *shown_row, const uint16_t *show
     p->cursor_x = x;
 }
 
-// Moves the cursor to terminal cell (x, y) of the row whose shown cells begin at shown_row, with the
-// fewest bytes.
-inline void move_pen(const uint8_t *shown_row, const uint16_t *shown_row_attrs, int x, int y, char *out,
-                     Pen *p, Encoder *e) {
+// Moves the cursor to terminal cell (x, y) with the fewest bytes.
+inline void move_pen(int x, int y, char *out, Pen *p, Encoder *e) {
     if (p->cursor_y == y && p->cursor_x >= 0 && x > p->cursor_x) {
-        step_right(*e, shown_row, shown_row_attrs, x, out, p);
+        step_right(*e, x, y, out, p);
         return;
     }
     store_pen(*p, e);
@@ -595,10 +589,9 @@ inline void move_pen(const uint8_t *shown_row, const uint16_t *shown_row_attrs, 
 
 // Draws the cell of a row at picture column `column`, terminal cell (x, y): a cursor move when needed,
 // then its colours and glyph.
-inline void draw_cell_at(uint8_t byte, uint16_t attr, const uint8_t *shown_row,
-                         const uint16_t *shown_row_attrs, int x, int y, int columns, char *out, Pen *pen,
+inline void draw_cell_at(uint8_t byte, uint16_t attr, int x, int y, int columns, char *out, Pen *pen,
                          Encoder *e) {
-    if (pen->cursor_x != x || pen->cursor_y != y) move_pen(shown_row, shown_row_attrs, x, y, out, pen, e);
+    if (pen->cursor_x != x || pen->cursor_y != y) move_pen(x, y, out, pen, e);
     draw_cell(byte, static_cast<uint8_t>(attr), out, pen);
     pen->cursor_x = x + 1 < columns ? x + 1 : -1; // at the right edge the column is unsure
 }
@@ -616,14 +609,13 @@ int next_column(const ColumnMask &mask, int from, bool want) {
 // Draws the changed cells of a row that has room for all of them, run by run: the cursor is moved to
 // the first cell of each run of changed columns and steps on by itself, and the cursor and colours are
 // held in registers throughout.
-void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const uint8_t *shown_row,
-              const uint16_t *shown_row_attrs, const ColumnMask &draw, int origin_x, int y, int columns,
-              char *out, Pen *pen, Encoder *e) {
+void draw_row(const uint8_t *row_chars, const uint16_t *row_attrs, const ColumnMask &draw, int origin_x,
+              int y, int columns, char *out, Pen *pen, Encoder *e) {
     Pen p = *pen;
     for (int start = next_column(draw, 0, true); start < 128;) {
         const int end = next_column(draw, start, false);
         const int x = origin_x + start;
-        if (p.cursor_x != x || p.cursor_y != y) move_pen(shown_row, shown_row_attrs, x, y, out, &p, e);
+        if (p.cursor_x != x || p.cursor_y != y) move_pen(x, y, out, &p, e);
         for (int column = start; column < end; ++column)
             draw_cell(row_chars[column], static_cast<uint8_t>(row_attrs[column]), out, &p);
         const int after = origin_x + end;
@@ -685,8 +677,7 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
             started = true;
         }
         if (capacity - pen.size >= static_cast<size_t>(cells) * CELL_BYTES_MAX + FRAME_FRAME_BYTES) {
-            draw_row(chars + first, attrs + first, shown_chars + first, shown_attrs + first, draw,
-                     layout.origin_x, y, columns, out, &pen, &e);
+            draw_row(chars + first, attrs + first, draw, layout.origin_x, y, columns, out, &pen, &e);
         } else { // too little room for the whole row: as far as it goes, cell by cell
             for (int word = 0; word < 2; ++word)
                 for (uint64_t bits = draw.bits[word]; bits != 0; bits &= bits - 1) {
@@ -696,8 +687,8 @@ size_t encode_frame(const uint8_t *chars, const uint16_t *attrs, const Layout &l
                         forget_screen(shown);
                         return 0;
                     }
-                    draw_cell_at(chars[first + column], attrs[first + column], shown_chars + first,
-                                 shown_attrs + first, layout.origin_x + column, y, columns, out, &pen, &e);
+                    draw_cell_at(chars[first + column], attrs[first + column], layout.origin_x + column, y,
+                                 columns, out, &pen, &e);
                 }
         }
         // The shown copy takes the row only now: a rewrite only ever crosses cells not drawn yet in this
