@@ -1,6 +1,8 @@
 // Cell encoder: afterglow blend, table lookup and glyph choice per cell mode.
 #include "textmode/textmode.h"
 
+#include <algorithm>
+
 namespace hovetra {
 
 namespace {
@@ -18,17 +20,43 @@ const uint8_t BOX_RAMP[] = {0xB3, 0xB4, 0xB9, 0xBA, 0xBB, 0xBC, 0xBF, 0xC0, 0xC1
 const uint8_t WORD_RAMP[] = " brimsul";
 const uint8_t LETTERS_RAMP[] = " Hovetra";
 
-// Ramp entry at trunc(length - length * m); m is 0.5..1, so the position stays inside the ramp.
-int ramp(const uint8_t *glyphs, float length, float m) {
-    return glyphs[static_cast<int>(length - length * m)];
+// A glyph rule: the glyph of mix m is ramp[trunc(a - b * m)], or trunc(a - b * m) itself where there is
+// no ramp. For a ramp, a = b = its length; m is 0.5..1, so the position stays inside the ramp.
+struct GlyphRule {
+    const uint8_t *ramp;
+    float a, b;
+};
+int glyph_of(const GlyphRule &rule, float m) {
+    const int n = static_cast<int>(rule.a - rule.b * m);
+    return rule.ramp ? rule.ramp[n] : n;
 }
 
-// The four glyph families of the tiled modes, by block column parity X and block row parity Y.
+// The rule of every mode; 10 and 11 are tiled and take TILED_RULES, anything outside 0..13 behaves as 0.
+const GlyphRule DOTS_RULE = {DOTS_RAMP, 7.0f, 7.0f};
+const GlyphRule MODE_RULES[14] = {
+    DOTS_RULE,
+    {TEXT_RAMP, 21.0f, 21.0f},
+    {DIGITS_RAMP, 11.0f, 11.0f},
+    {HALF_BLOCK_RAMP, 2.0f, 2.0f},
+    {ARROWS_RAMP, 5.0f, 5.0f},
+    {SHADES_RAMP, 4.0f, 4.0f},
+    {BOX_RAMP, 23.0f, 23.0f},
+    {nullptr, 165.0f, 36.0f},
+    {nullptr, 7.0f, 6.0f},
+    {nullptr, 29.0f, 6.0f},
+    DOTS_RULE,
+    DOTS_RULE,
+    {WORD_RAMP, 8.0f, 8.0f},
+    {LETTERS_RAMP, 8.0f, 8.0f},
+};
+// The four glyph families of the tiled modes, by block column parity X and block row parity Y: [X][Y].
+const GlyphRule TILED_RULES[2][2] = {
+    {{nullptr, 29.0f, 6.0f}, {ARROWS_RAMP, 5.0f, 5.0f}},
+    {{TEXT_RAMP, 20.0f, 20.0f}, {SHADES_RAMP, 4.0f, 4.0f}},
+};
+
 int tiled_glyph(int X, int Y, float m) {
-    if (X == 0 && Y == 0) return static_cast<int>(29.0f - 6.0f * m);
-    if (X == 1 && Y == 0) return ramp(TEXT_RAMP, 20.0f, m);
-    if (X == 0) return ramp(ARROWS_RAMP, 5.0f, m);
-    return ramp(SHADES_RAMP, 4.0f, m);
+    return glyph_of(TILED_RULES[X][Y], m);
 }
 
 // (n / block) % 2 for every column or row n, so that the tiled modes divide nothing per cell.
@@ -50,32 +78,7 @@ const BlockParity *tiled_parity(int32_t mode) {
 
 // Glyph of every untiled mode; 10 and 11 are handled by tiled_glyph.
 int glyph_for(float m, int32_t mode) {
-    switch (static_cast<uint32_t>(mode)) {
-    case 1:
-        return ramp(TEXT_RAMP, 21.0f, m);
-    case 2:
-        return ramp(DIGITS_RAMP, 11.0f, m);
-    case 3:
-        return ramp(HALF_BLOCK_RAMP, 2.0f, m);
-    case 4:
-        return ramp(ARROWS_RAMP, 5.0f, m);
-    case 5:
-        return ramp(SHADES_RAMP, 4.0f, m);
-    case 6:
-        return ramp(BOX_RAMP, 23.0f, m);
-    case 7:
-        return static_cast<int>(165.0f - 36.0f * m);
-    case 8:
-        return static_cast<int>(7.0f - 6.0f * m);
-    case 9:
-        return static_cast<int>(29.0f - 6.0f * m);
-    case 12:
-        return ramp(WORD_RAMP, 8.0f, m);
-    case 13:
-        return ramp(LETTERS_RAMP, 8.0f, m);
-    default:
-        return ramp(DOTS_RAMP, 7.0f, m); // mode 0 and anything outside 0..13
-    }
+    return glyph_of(MODE_RULES[static_cast<uint32_t>(mode) < 14 ? mode : 0], m);
 }
 
 bool in_unit_range(float v) {
@@ -87,6 +90,70 @@ int32_t table_index(float r, float g, float b) {
     if (!in_unit_range(r) || !in_unit_range(g) || !in_unit_range(b)) return -1;
     int R = static_cast<int>(r * 63.0f), G = static_cast<int>(g * 63.0f), B = static_cast<int>(b * 63.0f);
     return R * 4096 + G * 64 + B;
+}
+
+// Mix classes. Every glyph rule's position trunc(a - b * m) falls as the mix rises, so the mixes of the
+// table (0.5..1, their float bits less those of 0.5 being 0..2^23) split into runs over which every rule
+// gives one glyph: the class of a mix is the number of run starts at or below it. The conversion then
+// looks a glyph up by class instead of working the rule on the mix.
+constexpr uint32_t MIX_BITS_MAX = 0x800000; // the mix 1
+constexpr int THRESHOLDS_MAX = 128;
+uint32_t MixThresholds[THRESHOLDS_MAX]; // run starts after the first, ascending, padded with 0xFFFFFFFF
+uint8_t ModeGlyphs[14][256];            // glyph by class of each untiled mode
+uint8_t TiledGlyphs[2][2][256];         // glyph by class of each tiled family, [X][Y]
+
+float mix_of_bits(uint32_t bits) {
+    const uint32_t word = bits + 0x3F000000u;
+    float m;
+    std::memcpy(&m, &word, sizeof m);
+    return m;
+}
+int rule_position(const GlyphRule &rule, uint32_t bits) {
+    return static_cast<int>(rule.a - rule.b * mix_of_bits(bits));
+}
+
+// Appends where the rule's position steps down, each the lowest mix bits at the new position.
+void add_steps(const GlyphRule &rule, uint32_t *steps, int *count) {
+    const int highest = rule_position(rule, 0), lowest = rule_position(rule, MIX_BITS_MAX);
+    for (int below = highest - 1; below >= lowest; --below) {
+        uint32_t above_bits = 0, at_bits = MIX_BITS_MAX; // positions > below, <= below
+        while (at_bits - above_bits > 1) {
+            const uint32_t middle = above_bits + (at_bits - above_bits) / 2;
+            if (rule_position(rule, middle) <= below)
+                at_bits = middle;
+            else
+                above_bits = middle;
+        }
+        if (*count < THRESHOLDS_MAX) steps[(*count)++] = at_bits;
+    }
+}
+
+// Class of mix bits: the run starts at or below them, found in seven halvings without a branch.
+int mix_class(uint32_t bits) {
+    int k = 0;
+    for (int step = THRESHOLDS_MAX / 2; step > 0; step /= 2)
+        k += MixThresholds[k + step - 1] <= bits ? step : 0;
+    return k;
+}
+
+// Finds the runs and the glyph of each class in every mode.
+void build_mix_classes() {
+    uint32_t steps[THRESHOLDS_MAX];
+    int count = 0;
+    for (const GlyphRule &rule : MODE_RULES) add_steps(rule, steps, &count);
+    for (const auto &column : TILED_RULES)
+        for (const GlyphRule &rule : column) add_steps(rule, steps, &count);
+    std::sort(steps, steps + count);
+    count = static_cast<int>(std::unique(steps, steps + count) - steps);
+    for (int k = 0; k < THRESHOLDS_MAX; ++k) MixThresholds[k] = k < count ? steps[k] : 0xFFFFFFFFu;
+    for (int c = 0; c <= count; ++c) { // each class by its lowest mix
+        const float m = mix_of_bits(c == 0 ? 0 : MixThresholds[c - 1]);
+        for (int mode = 0; mode < 14; ++mode)
+            ModeGlyphs[mode][c] = static_cast<uint8_t>(glyph_of(MODE_RULES[mode], m));
+        for (int X = 0; X < 2; ++X)
+            for (int Y = 0; Y < 2; ++Y)
+                TiledGlyphs[X][Y][c] = static_cast<uint8_t>(glyph_of(TILED_RULES[X][Y], m));
+    }
 }
 
 // A quantised channel outside the table: any index it enters comes out negative, whatever the
@@ -135,9 +202,9 @@ void blend_column(float *frame, float *shown) {
     for (; k < SCREEN_ROWS * 3; ++k) blend_one(frame, shown, k);
 }
 
-// Blends, clears and encodes every shown cell, column by column; glyph(x, y, m) gives the code. The
-// margin row and column keep what was drawn there.
-template <typename Glyph> void convert_columns(Glyph glyph) {
+// Blends, clears and encodes every shown cell, column by column; glyphs(x, y) gives the glyph of each
+// mix class there. The margin row and column keep what was drawn there.
+template <typename Glyphs> void convert_columns(Glyphs glyphs) {
     for (int x = 0; x < SCREEN_COLUMNS; ++x) {
         blend_column(FrameBuffer + frame_index(x, 0), DisplayBuffer + frame_index(x, 0));
         float *depth = DepthBuffer + depth_index(x, 0);
@@ -145,28 +212,22 @@ template <typename Glyph> void convert_columns(Glyph glyph) {
         for (int y = 0; y < SCREEN_ROWS; ++y) {
             const int32_t i = Quantised[3 * y] * 4096 + Quantised[3 * y + 1] * 64 + Quantised[3 * y + 2];
             if (i < 0) continue; // the cell keeps its look
-            const uint32_t entry = CellTable[i];
+            const uint16_t look = CellLooks[i];
             const int index = x + SCREEN_COLUMNS * y;
-            CellAttrs[index] = cell_attribute(entry);
-            CellChars[index] = static_cast<uint8_t>(glyph(x, y, cell_mix(entry)));
+            CellAttrs[index] = look & 0xFF;
+            CellChars[index] = glyphs(x, y)[look >> 8];
         }
     }
 }
 
 // One loop per mode, so that the glyph rule is chosen once per frame rather than per cell.
-template <int32_t MODE> void convert_in_mode() {
-    convert_columns([](int, int, float m) { return glyph_for(m, MODE); });
+void convert_untiled(int32_t mode) {
+    const uint8_t *glyphs = ModeGlyphs[mode];
+    convert_columns([glyphs](int, int) { return glyphs; });
 }
-template <const BlockParity &PARITY> void convert_tiled() {
-    convert_columns([](int x, int y, float m) { return tiled_glyph(PARITY.of[x], PARITY.of[y], m); });
+void convert_tiled(const BlockParity &parity) {
+    convert_columns([&parity](int x, int y) { return TiledGlyphs[parity.of[x]][parity.of[y]]; });
 }
-using ModeConverter = void (*)();
-const ModeConverter MODE_CONVERTERS[14] = {
-    convert_in_mode<0>,  convert_in_mode<1>,  convert_in_mode<2>,      convert_in_mode<3>,
-    convert_in_mode<4>,  convert_in_mode<5>,  convert_in_mode<6>,      convert_in_mode<7>,
-    convert_in_mode<8>,  convert_in_mode<9>,  convert_tiled<PARITY_2>, convert_tiled<PARITY_10>,
-    convert_in_mode<12>, convert_in_mode<13>,
-};
 
 } // namespace
 
@@ -182,8 +243,19 @@ void encode_cell(int index, float r, float g, float b, int32_t mode) {
                                                    : glyph_for(m, mode));
 }
 
+uint16_t CellLooks[CELL_TABLE_SIZE];
+
+void build_cell_looks() {
+    build_mix_classes();
+    for (int i = 0; i < CELL_TABLE_SIZE; ++i)
+        CellLooks[i] =
+            static_cast<uint16_t>(cell_attribute(CellTable[i]) | mix_class(CellTable[i] >> 8) << 8);
+}
+
 void convert_frame(int32_t mode) {
-    MODE_CONVERTERS[static_cast<uint32_t>(mode) < 14 ? mode : 0]();
+    if (mode == 10) return convert_tiled(PARITY_2);
+    if (mode == 11) return convert_tiled(PARITY_10);
+    convert_untiled(static_cast<uint32_t>(mode) < 14 ? mode : 0);
 }
 
 } // namespace hovetra

@@ -61,6 +61,7 @@ void build_cell_table() {
                 CellTable[R * 4096 + G * 64 + B] = packed_entry(n, s, best2 / (best + best2));
             }
         }
+    build_cell_looks();
 }
 
 } // namespace hovetra

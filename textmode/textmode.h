@@ -71,8 +71,14 @@ inline float cell_mix(uint32_t entry) {
     return m;
 }
 
-// Fills CellTable.
+// Fills CellTable, then CellLooks.
 void build_cell_table();
+
+// The conversion's copy of CellTable, two bytes per colour so that more of it stays in cache: bits 0-7
+// the attribute, bits 8-15 the mix class, a run of mixes over which every glyph rule gives one glyph.
+extern uint16_t CellLooks[CELL_TABLE_SIZE];
+// Fills CellLooks from CellTable, and the glyph of every mix class in every mode.
+void build_cell_looks();
 
 // Cell modes 0..13 pick a glyph ramp or a code formula; any other value behaves as 0.
 extern int32_t CellMode;

@@ -124,6 +124,42 @@ TEST_F(ConversionEquivalence, ConversionMatchesTheCellByCellPassInEveryMode) {
         }
 }
 
+// The conversion looks glyphs up by mix class: every colour of the table, in every mode and at every
+// tiling parity, gives the cell the cell-by-cell pass gives.
+TEST_F(ConversionEquivalence, EveryTableColourConvertsAsTheCellByCellPassInEveryMode) {
+    build_cell_table();
+    const StraightforwardTable &t = straightforward_table();
+    for (int32_t mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, -1}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        for (int first = 0; first < CELL_TABLE_SIZE; first += CELL_COUNT) {
+            // Each cell shows the middle of one quantised colour, in the frame and as shown before.
+            for (int x = 0; x < SCREEN_COLUMNS; ++x)
+                for (int y = 0; y < SCREEN_ROWS; ++y) {
+                    const int i = (first + x + SCREEN_COLUMNS * y) % CELL_TABLE_SIZE;
+                    const int q[3] = {i / 4096, i / 64 % 64, i % 64};
+                    for (int ch = 0; ch < 3; ++ch)
+                        FrameBuffer[frame_index(x, y) + ch] = DisplayBuffer[frame_index(x, y) + ch] =
+                            (static_cast<float>(q[ch]) + 0.5f) / 63.0f;
+                }
+            const PipelineState before = capture();
+            convert_frame(mode);
+            const PipelineState fast = capture();
+            restore(before);
+            testing::straightforward_convert(t, mode);
+            const PipelineState plain = capture();
+            ASSERT_TRUE(same_bits(fast.chars, plain.chars)) << "colours from " << first;
+            ASSERT_TRUE(same_bits(fast.attrs, plain.attrs)) << "colours from " << first;
+            for (int index = 0; index < CELL_COUNT; ++index) { // the sweep did reach its colour
+                const float *shown =
+                    DisplayBuffer + frame_index(index % SCREEN_COLUMNS, index / SCREEN_COLUMNS);
+                const int i = static_cast<int>(shown[0] * 63.0f) * 4096 +
+                              static_cast<int>(shown[1] * 63.0f) * 64 + static_cast<int>(shown[2] * 63.0f);
+                ASSERT_EQ(i, (first + index) % CELL_TABLE_SIZE);
+            }
+        }
+    }
+}
+
 TEST_F(ConversionEquivalence, SingleCellEncodeMatchesInEveryMode) {
     build_cell_table();
     std::mt19937 rng(5);
