@@ -548,30 +548,64 @@ size_t put_control_at(char *out, size_t size, int parameter, char final) {
     return size;
 }
 
+// Cursor steps right (CUF) and moves to a column (CHA), by parameter, written whole: CSI, the parameter
+// unless it is the default 1, and the final byte, padded to 8 bytes and copied as one word.
+constexpr int CONTROLS_MAX = 256;
+struct Control {
+    char text[7];
+    uint8_t length;
+};
+struct Controls {
+    Control right[CONTROLS_MAX], column[CONTROLS_MAX];
+};
+constexpr Control make_control(int parameter, char final) {
+    Control c{};
+    c.text[c.length++] = '\x1b';
+    c.text[c.length++] = '[';
+    if (parameter >= 100) c.text[c.length++] = static_cast<char>('0' + parameter / 100);
+    if (parameter >= 10) c.text[c.length++] = static_cast<char>('0' + parameter / 10 % 10);
+    if (parameter != 1) c.text[c.length++] = static_cast<char>('0' + parameter % 10);
+    c.text[c.length++] = final;
+    return c;
+}
+constexpr Controls make_controls() {
+    Controls t{};
+    for (int n = 1; n < CONTROLS_MAX; ++n) {
+        t.right[n] = make_control(n, 'C');
+        t.column[n] = make_control(n, 'G');
+    }
+    return t;
+}
+constexpr Controls CONTROLS = make_controls();
+
+// Rewrites terminal columns from..x-1 of row y as they are shown.
+void put_rewrite_at(const Encoder &e, int from, int x, int y, char *out, Pen *p) {
+    for (int column = from; column < x; ++column) {
+        const Glyph &glyph = SentGlyphs.glyphs[e.shown.chars[e.picture_index(column, y)]];
+        std::memcpy(out + p->size, glyph.bytes, 4);
+        p->size += static_cast<size_t>(glyph.length);
+    }
+}
+
 // Moves the cursor right along its row, from a known column to terminal column x, the commonest move
 // of a frame diff: a cursor step, a column, or a rewrite of the cells between (not drawn in this frame,
 // so they show what they showed), whichever is shortest, earliest on a tie. Nothing else move_to weighs
 // could win: a gap inside the picture takes at most 5 bytes this way, a cursor position at least 6, and
 // a return first costs more than the step or rewrite it would repeat from column 0.
 void step_right(const Encoder &e, int x, int y, char *out, Pen *p) {
-    const int from = p->cursor_x, gap = x - from;
-    int kind = H_COLUMN, cost = column_cost(x);
-    if (step_cost(gap) < cost) {
-        kind = H_RIGHT;
-        cost = step_cost(gap);
-    }
-    const int rewrite = e.rewrite_cost(from, x, y, cost, p->foreground, p->background);
-    if (rewrite >= 0 && rewrite < cost) kind = H_REWRITE;
-    if (kind == H_RIGHT) {
-        p->size = put_control_at(out, p->size, gap, 'C');
-    } else if (kind == H_COLUMN) {
-        p->size = put_control_at(out, p->size, x + 1, 'G');
+    const int from = p->cursor_x, gap = x - from; // gap < 80, inside the picture
+    const bool column_in_table = x + 1 < CONTROLS_MAX;
+    const Control &right = CONTROLS.right[gap], &column = CONTROLS.column[column_in_table ? x + 1 : 0];
+    const int column_bytes = column_in_table ? column.length : column_cost(x);
+    const bool step = right.length < column_bytes;
+    const Control &control = step ? right : column;
+    if (e.rewrite_cost(from, x, y, step ? right.length : column_bytes, p->foreground, p->background) >= 0) {
+        put_rewrite_at(e, from, x, y, out, p);
+    } else if (step || column_in_table) {
+        std::memcpy(out + p->size, control.text, 8);
+        p->size += control.length;
     } else {
-        for (int column = from; column < x; ++column) {
-            const Glyph &glyph = SentGlyphs.glyphs[e.shown.chars[e.picture_index(column, y)]];
-            std::memcpy(out + p->size, glyph.bytes, 4);
-            p->size += static_cast<size_t>(glyph.length);
-        }
+        p->size = put_control_at(out, p->size, x + 1, 'G');
     }
     p->cursor_x = x;
 }
