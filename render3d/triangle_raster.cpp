@@ -15,6 +15,10 @@ int clamp_bound(double v, int limit) {
 
 namespace {
 
+// The scan's helpers are worked inside each of its two forms, as they were inside the one: called out of line
+// they cost every triangle a few per cent.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 // The projected vertices and the set-up values the weights of every scan point are worked from.
 struct Projection {
     double X0, Y0, X1, Y1, X2, Y2; // X0 guarded from 0
@@ -26,7 +30,7 @@ struct Projection {
 // Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping. The projection and
 // the weights are worked in double: in single precision an edge that points almost at the screen
 // centre makes D1 cancel out, and the triangle comes out speckled with missed cells.
-Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
+ALWAYS_INLINE Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
     const double F = FocalLength;
     const double s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
     Projection p;
@@ -49,7 +53,8 @@ Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
 
 // Weights of scan point (px, py) scaled to sum to 100, when all three lie in 0..100 (bounds inclusive,
 // so edges and vertices draw). B = X0 - px and P100 = 100 px are the column's own values.
-inline bool inside_weights(const Projection &p, double px, double B, double P100, double py, float w[3]) {
+ALWAYS_INLINE bool inside_weights(const Projection &p, double px, double B, double P100, double py,
+                                  float w[3]) {
     const double q = py * p.X0 - p.Y0 * px;
     const double w2d = (p.A * q + B * p.D1) * 100.0 / p.Den;
     if (!(w2d >= 0.0 && w2d <= 100.0)) return false;
@@ -76,7 +81,7 @@ constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF; // over the 13 roundings o
 
 // Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
 // of inside_weights stay within the slack of weight_planes.
-bool plain_magnitudes(const Projection &p) {
+ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
     for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) {
         const double a = std::fabs(v);
         if (!(a <= 1e15) || (a != 0.0 && a < 1e-15)) return false; // also NaN
@@ -92,7 +97,7 @@ bool plain_magnitudes(const Projection &p) {
 // Each rounding of the scan-point and plane arithmetic is at most half an ulp, so a weight and its plane
 // differ by at most a small multiple of the unit roundoff times the same sums taken with every term
 // positive; the slack is that bound, generously rounded up. False when the bound is not a finite number.
-bool weight_planes(const Projection &p, double px_max, double py_max, WeightPlane w[3]) {
+ALWAYS_INLINE bool weight_planes(const Projection &p, double px_max, double py_max, WeightPlane w[3]) {
     const double X0 = p.X0, Y0 = p.Y0, X1 = p.X1, X2 = p.X2, D1 = p.D1, D2 = p.D2, A = p.A;
     const double rDen = 1.0 / p.Den, rD1 = 1.0 / D1, rX0 = 1.0 / X0;
     // w2 = 100 (A (py X0 - Y0 px) + (X0 - px) D1) / Den
@@ -146,7 +151,7 @@ struct RowBound {
     double alpha, beta, low, high;
 };
 
-RowBound row_bound(const WeightPlane &w, double px_max) {
+ALWAYS_INLINE RowBound row_bound(const WeightPlane &w, double px_max) {
     RowBound r{};
     r.flat = w.gamma == 0.0;
     if (r.flat) {
@@ -175,7 +180,7 @@ RowBound row_bound(const WeightPlane &w, double px_max) {
 // Narrows the scan rows lo..hi (as py) of column px to those where every weight's plane lies within its
 // slack of 0..100; every row where the weights themselves lie in 0..100 stays. Leaves lo > hi when none
 // do. A NaN end leaves its side as it was.
-void narrow_rows(const RowBound bounds[3], double px, int &lo, int &hi) {
+ALWAYS_INLINE void narrow_rows(const RowBound bounds[3], double px, int &lo, int &hi) {
     double first = lo, last = hi;
     for (int k = 0; k < 3; ++k) {
         const RowBound &r = bounds[k];
@@ -210,7 +215,7 @@ struct DepthPlane {
 // slack of its plane and is at most 100; its float, the three products, their sum and the division by 100
 // are six float roundings, far below a millionth of the largest depth. False for depths so large that the
 // float products could overflow.
-bool depth_plane(const WeightPlane w[3], const float z[3], DepthPlane &d) {
+ALWAYS_INLINE bool depth_plane(const WeightPlane w[3], const float z[3], DepthPlane &d) {
     d = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(z[k]) <= 1e30f)) return false;
@@ -230,7 +235,7 @@ inline double column_nearest(const DepthPlane &d, double px) {
 // Whether every cell of column i in rows pyLo..pyHi lies deeper than the depth bound reaches there, so that
 // the scan would skip each one. The bound, worked as the scan works it, only grows or only falls along the
 // column (each rounding keeps the order), so its larger end is its largest value; a NaN depth is not deeper.
-bool column_hidden(const RasterTarget &target, const DepthPlane &d, int i, int pyLo, int pyHi) {
+ALWAYS_INLINE bool column_hidden(const RasterTarget &target, const DepthPlane &d, int i, int pyLo, int pyHi) {
     const double nearest = column_nearest(d, i - target.centre_x);
     const double top = std::max(nearest + d.gamma * pyLo, nearest + d.gamma * pyHi);
     const float *depth = target.depth + raster_cell(target, i, pyHi + target.centre_y); // rows run down
@@ -301,7 +306,7 @@ inline void defer_cell(int cell, int32_t triangle, const float w[3]) {
     DeferredWeights[cell][2] = w[2];
 }
 
-void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target, bool defer);
+template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
 
 } // namespace
 
@@ -325,16 +330,19 @@ void flush_deferred_light(const RasterTarget &target) {
 }
 
 void rasterize_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
-    scan_triangle(t, r, g, b, target, false);
+    scan_triangle<false>(t, r, g, b, target);
 }
 
 void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const RasterTarget &target) {
-    scan_triangle(t, r, g, b, target, can_defer(target));
+    if (can_defer(target))
+        scan_triangle<true>(t, r, g, b, target);
+    else
+        scan_triangle<false>(t, r, g, b, target);
 }
 
 namespace {
 
-void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target, bool defer) {
+template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
     // Nudge equal coordinates of each vertex; the record keeps the nudge.
     for (Vector3 &v : t.v) {
         if (v.x == v.y) v.y = static_cast<float>(v.y + 0.001);
@@ -362,12 +370,13 @@ void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &t
         depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
     if (narrowed) {
-        // Columns at either end wholly behind what is there draw nothing: often the whole triangle.
+        // Columns at either end wholly behind what is there draw nothing: often the whole triangle. A first
+        // column in sight mostly means a triangle in sight, and the far end is left to the scan.
         while (first_column <= last_column && column_hidden(target, depth, first_column, pyLo, pyHi))
             ++first_column;
-        while (last_column > first_column && column_hidden(target, depth, last_column, pyLo, pyHi))
-            --last_column;
         if (first_column > last_column) return;
+        if (first_column > colLo)
+            while (column_hidden(target, depth, last_column, pyLo, pyHi)) --last_column;
         const double px_max = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
         for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
     }
@@ -392,7 +401,7 @@ void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &t
             if (!inside_weights(p, px, B, P100, py, w)) continue;
             const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
             if (!take_depth(target, cell, z)) continue;                         // hidden cells need no light
-            if (defer) {
+            if (Defer) {
                 if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
                 defer_cell(cell, deferred, w);
                 continue;
