@@ -40,8 +40,7 @@ void BM_Window4_BannerDrum(benchmark::State &state) {
 }
 void BM_Window8_PillarField(benchmark::State &state) {
     window_frame(state, 70.0f, [](float t) {
-        scene_twin_ripples(t);
-        scene_pillar_field(t * 1.5f);
+        scene_pillar_field_over_ripples(t);
         return 0;
     });
 }

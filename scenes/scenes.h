@@ -21,6 +21,8 @@ void scene_banner_drum(float t);
 void scene_claw_arm(float t);
 void scene_claw_ring(float t);
 void scene_pillar_field(float t);
+// The twin ripples and the pillar field over them at scene time t, as one frame of the window shows them.
+void scene_pillar_field_over_ripples(float t);
 void scene_pulse_cube(float t);
 void scene_sphere_orbit(float t);
 void scene_cube_lattice(float t);
@@ -53,12 +55,12 @@ void scene_sponge_march(float t);
 
 // Sponge settings written by scene_sponge_march at the start of every frame and read by sponge_sample.
 struct SpongeSettings {
-    float LightDir[3];  // unit light direction, turned with the camera each frame
-    float HitFlag;      // 0 at the start of each ray, 1 once sponge_sample met solid material
-    float Levels;       // 1: the tunnel test runs while its counter is <= 1, i.e. twice
-    float CubeSize;     // 60: the sponge fills 0..60 on every axis
-    float HoleHigh;     // 40: upper bound of the middle third
-    float Third;        // 20: one third, and lower bound of the middle third
+    float LightDir[3]; // unit light direction, turned with the camera each frame
+    float HitFlag;     // 0 at the start of each ray, 1 once sponge_sample met solid material
+    float Levels;      // 1: the tunnel test runs while its counter is <= 1, i.e. twice
+    float CubeSize;    // 60: the sponge fills 0..60 on every axis
+    float HoleHigh;    // 40: upper bound of the middle third
+    float Third;       // 20: one third, and lower bound of the middle third
 };
 extern SpongeSettings SpongeParams;
 
@@ -85,9 +87,9 @@ struct Word {
     const Glyph *glyphs;
     int32_t count;
 };
-extern const Word GreetingWords[8];  // the words of scene_greeting_1 .. scene_greeting_8
-extern const Word GroupLogoWord;     // "Hovetra", one colour and width per letter
-extern const Word CreditsLines[2];   // "Quellbranox", then "Morv" in square brackets
+extern const Word GreetingWords[8]; // the words of scene_greeting_1 .. scene_greeting_8
+extern const Word GroupLogoWord;    // "Hovetra", one colour and width per letter
+extern const Word CreditsLines[2];  // "Quellbranox", then "Morv" in square brackets
 // draw_shape_line for every stroke of one letter / of every letter of a word.
 void draw_glyph(const Glyph &glyph);
 void draw_word(const Word &word);

@@ -80,8 +80,7 @@ int32_t head_window(float t) {
 }
 
 int32_t pillar_window(float t) {
-    scene_twin_ripples(t);
-    scene_pillar_field(t * 1.5f);
+    scene_pillar_field_over_ripples(t);
     return 0;
 }
 

@@ -6,9 +6,10 @@
 
 namespace hovetra {
 
-// T is 1.5 times the scene time. FocalLength is inherited from the scene before.
-void scene_pillar_field(float T) {
-    const float *s = platform::FSOUND_DSP_GetSpectrum();
+namespace {
+
+// The field at T (1.5 times the scene time), its pillars raised by the bass bin s[8].
+void draw_pillar_field(float T, const float *s) {
     Matrix3 M1 = rotation_matrix(0.0f, T / 10.0f, 0.0f); // slow turn about the vertical axis
     Matrix3 M2 = rotation_matrix(-0.3f, 0.0f, 0.0f);     // fixed tilt towards the viewer
     LightPosition[0] = LightPosition[1] = LightPosition[2] = 200.0f;
@@ -44,6 +45,30 @@ void scene_pillar_field(float T) {
             }
         }
     end_deferred_light();
+}
+
+} // namespace
+
+// FocalLength is inherited from the scene before.
+void scene_pillar_field(float T) {
+    draw_pillar_field(T, platform::FSOUND_DSP_GetSpectrum());
+}
+
+void scene_pillar_field_over_ripples(float t) {
+    const float *s = platform::FSOUND_DSP_GetSpectrum();
+    // With the bass bin within +-40 no vertex of the field lies farther than 206 from the origin, and a
+    // point of a face, each weight at most 100, no deeper than -3 * 206: every face that lands is nearer
+    // than the background. The ripples fill only cells still at the background depth, so the field drawn
+    // first lands on the same cells, and the ripples under it are not worked. An overlay would blend the
+    // field with the ripples beneath: that keeps the order.
+    const float bass = s[8];
+    if (OverlayFlag == 0 && bass >= -40.0f && bass <= 40.0f) {
+        draw_pillar_field(t * 1.5f, s);
+        scene_twin_ripples(t);
+        return;
+    }
+    scene_twin_ripples(t);
+    draw_pillar_field(t * 1.5f, s);
 }
 
 } // namespace hovetra

@@ -17,6 +17,7 @@ void scene_twin_ripples(float t) {
 
     for (int y = 0; y < SCREEN_ROWS; ++y)
         for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+            if (!(DepthBuffer[depth_index(x, y)] <= BACKGROUND_DEPTH)) continue; // kept, as the fill keeps it
             float d1x = x - P1x, d1y = y - P1y, d2x = x - P2x, d2y = y - P2y;
             float r1 = std::sqrt(d1x * d1x + d1y * d1y);
             float r2 = std::sqrt(d2x * d2x + d2y * d2y);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "draw_log.h"
 #include "platform/offline/offline.h"
@@ -115,6 +116,45 @@ TEST_F(PillarField, PlacedCornersAreThePointsEachTriangleWouldPlace) {
     for (int j = 0; j < 12; ++j)
         EXPECT_EQ(std::memcmp(&test::DrawLog[2 * j].tri, &test::DrawLog[2 * j + 1].tri, sizeof(Triangle)), 0)
             << "triangle " << j + 1;
+}
+
+// The window's frame drawn field first must be the frame of the ripples with the field drawn over them: every
+// colour and depth bit, margin included, with the bass in range and, drawn in the old order, out of it.
+TEST_F(PillarField, FieldOverRipplesIsTheRipplesThenTheField) {
+    struct Frame {
+        std::vector<float> colour, depth;
+    };
+    auto clear = [] {
+        std::fill(std::begin(FrameBuffer), std::end(FrameBuffer), 0.0f);
+        std::fill(std::begin(DepthBuffer), std::end(DepthBuffer), EMPTY_DEPTH);
+        FocalLength = 72.5f;
+    };
+    auto grab = [] {
+        return Frame{{std::begin(FrameBuffer), std::end(FrameBuffer)},
+                     {std::begin(DepthBuffer), std::end(DepthBuffer)}};
+    };
+    int field_cells = 0;
+    for (float bass : {0.0f, 0.3f, 1.0f, 40.0f, 100.0f})
+        for (float t : {62.5f, 66.0f, 70.0f, 75.9f}) {
+            SCOPED_TRACE(::testing::Message() << "bass " << bass << " t " << t);
+            float bins[9] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, bass};
+            platform::offline::set_spectrum(bins, 9);
+            clear();
+            scene_twin_ripples(t);
+            scene_pillar_field(t * 1.5f);
+            const Frame before = grab();
+            clear();
+            test::reset_draw_log();
+            scene_pillar_field_over_ripples(t);
+            const Frame after = grab();
+            ASSERT_EQ(
+                std::memcmp(before.colour.data(), after.colour.data(), before.colour.size() * sizeof(float)),
+                0);
+            ASSERT_EQ(
+                std::memcmp(before.depth.data(), after.depth.data(), before.depth.size() * sizeof(float)), 0);
+            for (float d : after.depth) field_cells += d > BACKGROUND_DEPTH;
+        }
+    EXPECT_GT(field_cells, 20 * 1000); // the field covered much of the ripples in every frame
 }
 
 TEST_F(PillarField, KeepsTheInheritedFocalLength) {
