@@ -213,16 +213,18 @@ struct DepthPlane {
 
 // The depth plane of vertex depths z[0..2] from the weight planes. A weight that passes lies within its
 // slack of its plane and is at most 100; its float, the three products, their sum and the division by 100
-// are six float roundings, far below a millionth of the largest depth. False for depths so large that the
-// float products could overflow.
+// are six float roundings, far below a millionth of the largest depth. The plane's terms are scaled by the
+// double nearest 0.01 rather than divided by 100: a relative error of one unit roundoff more in each, far
+// inside the margin of twice the weights' slack that the plane is given. False for depths so large that
+// the float products could overflow.
 ALWAYS_INLINE bool depth_plane(const WeightPlane w[3], const float z[3], DepthPlane &d) {
     d = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(z[k]) <= 1e30f)) return false;
-        d.alpha += w[k].alpha * z[k] / 100.0;
-        d.beta += w[k].beta * z[k] / 100.0;
-        d.gamma += w[k].gamma * z[k] / 100.0;
-        d.slack += std::fabs(z[k]) * (2.0 * w[k].slack / 100.0 + 1e-6);
+        d.alpha += w[k].alpha * z[k] * 0.01;
+        d.beta += w[k].beta * z[k] * 0.01;
+        d.gamma += w[k].gamma * z[k] * 0.01;
+        d.slack += std::fabs(z[k]) * (w[k].slack * 0.02 + 1e-6);
     }
     return std::isfinite(d.slack);
 }
