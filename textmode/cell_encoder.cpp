@@ -220,7 +220,7 @@ template <typename Glyphs> void convert_columns(Glyphs glyphs) {
     }
 }
 
-// One loop per mode, so that the glyph rule is chosen once per frame rather than per cell.
+// The glyph table is chosen once per frame, or once per cell by block parity in the tiled modes.
 void convert_untiled(int32_t mode) {
     const uint8_t *glyphs = ModeGlyphs[mode];
     convert_columns([glyphs](int, int) { return glyphs; });
