@@ -359,43 +359,60 @@ struct Encoder {
 };
 
 // What drawing a cell changes, held in registers between cursor moves: the encoder's own fields sit
-// in memory, where every cell would wait on the last one's store.
+// in memory, where every cell would wait on the last one's store. The terminal's colours are one word
+// laid out as an attribute, foreground in bits 0-3 and background in bits 4-7, with bit 8 set while the
+// foreground is not known and bit 9 while the background is not.
+constexpr int UNKNOWN_FOREGROUND = 1 << 8, UNKNOWN_BACKGROUND = 1 << 9;
 struct Pen {
     size_t size;
     int cursor_x, cursor_y;
-    int foreground, background;
+    int colours;
 };
 Pen pen_of(const Encoder &e) {
-    return {e.size, e.cursor_x, e.cursor_y, e.foreground, e.background};
+    const int foreground = e.foreground < 0 ? UNKNOWN_FOREGROUND : e.foreground;
+    const int background = e.background < 0 ? UNKNOWN_BACKGROUND : e.background << 4;
+    return {e.size, e.cursor_x, e.cursor_y, foreground | background};
+}
+int pen_foreground(const Pen &pen) { // -1 when not known, as in the encoder
+    return pen.colours & UNKNOWN_FOREGROUND ? -1 : pen.colours & 15;
+}
+int pen_background(const Pen &pen) {
+    return pen.colours & UNKNOWN_BACKGROUND ? -1 : pen.colours >> 4 & 15;
 }
 void store_pen(const Pen &pen, Encoder *e) {
     e->size = pen.size;
     e->cursor_x = pen.cursor_x;
     e->cursor_y = pen.cursor_y;
-    e->foreground = pen.foreground;
-    e->background = pen.background;
+    e->foreground = pen_foreground(pen);
+    e->background = pen_background(pen);
 }
 
-// a ? b : c as a mask, which compilers leave without a branch: whether a cell changes colour follows no
-// pattern a branch predictor could learn.
-inline int select(bool a, int b, int c) {
-    const int mask = -static_cast<int>(a);
-    return (b & mask) | (c & ~mask);
+// Which colours a cell changes, by the bits in which its attribute differs from the terminal's colours
+// (bits 0-9, laid out as in Pen) and whether its glyph is blank (bit 10), which shows no foreground:
+// FOREGROUND_CHANGES and BACKGROUND_CHANGES, looked up rather than worked out for every cell.
+struct ChangeBits {
+    uint16_t of[2048];
+};
+constexpr ChangeBits make_change_bits() {
+    ChangeBits t{};
+    for (int k = 0; k < 2048; ++k) {
+        const bool blank = k & 1024;
+        t.of[k] = static_cast<uint16_t>((!blank && (k & (UNKNOWN_FOREGROUND | 15)) ? FOREGROUND_CHANGES : 0) |
+                                        ((k & (UNKNOWN_BACKGROUND | 0xF0)) ? BACKGROUND_CHANGES : 0));
+    }
+    return t;
 }
+constexpr ChangeBits CHANGE_BITS = make_change_bits();
 
-// Writes a cell's colour change and glyph at the cursor. A blank shows no foreground, so it keeps the
-// terminal's. The table entry and glyph are copied whole, their spare bytes landing in room reserved
-// for the cell.
+// Writes a cell's colour change and glyph at the cursor. A blank keeps the terminal's foreground. The
+// table entry and glyph are copied whole, their spare bytes landing in room reserved for the cell.
 inline void draw_cell(uint8_t byte, uint8_t attr, char *out, Pen *pen) {
-    const int fg = attr & 15, bg = attr >> 4;
-    const bool blank = is_blank(byte);
-    const int changes = (!blank & (fg != pen->foreground)) * FOREGROUND_CHANGES |
-                        (bg != pen->background) * BACKGROUND_CHANGES;
-    const ColourChange &change = COLOUR_CHANGES.of[changes | attr];
+    const int blank = BLANKS.of[byte];
+    const int differ = pen->colours ^ attr;
+    const ColourChange &change = COLOUR_CHANGES.of[CHANGE_BITS.of[differ | blank << 10] | attr];
     std::memcpy(out + pen->size, change.text, 16);
     pen->size += change.length;
-    pen->foreground = select(blank, pen->foreground, fg);
-    pen->background = bg;
+    pen->colours = attr ^ (differ & (-blank & (UNKNOWN_FOREGROUND | 15))); // a blank keeps the foreground
     const Glyph &glyph = SentGlyphs.glyphs[byte];
     std::memcpy(out + pen->size, glyph.bytes, 4);
     pen->size += static_cast<size_t>(glyph.length);
@@ -599,7 +616,8 @@ void step_right(const Encoder &e, int x, int y, char *out, Pen *p) {
     const int column_bytes = column_in_table ? column.length : column_cost(x);
     const bool step = right.length < column_bytes;
     const Control &control = step ? right : column;
-    if (e.rewrite_cost(from, x, y, step ? right.length : column_bytes, p->foreground, p->background) >= 0) {
+    if (e.rewrite_cost(from, x, y, step ? right.length : column_bytes, pen_foreground(*p),
+                       pen_background(*p)) >= 0) {
         put_rewrite_at(e, from, x, y, out, p);
     } else if (step || column_in_table) {
         std::memcpy(out + p->size, control.text, 8);
