@@ -634,6 +634,14 @@ inline void move_pen(int x, int y, char *out, Pen *p, Encoder *e) {
         step_right(*e, x, y, out, p);
         return;
     }
+    // The start of the next row: "\r\n", 2 bytes, where any other way takes 3 or more.
+    if (x == 0 && p->cursor_y >= 0 && y == p->cursor_y + 1) {
+        std::memcpy(out + p->size, "\r\n", 2);
+        p->size += 2;
+        p->cursor_x = 0;
+        p->cursor_y = y;
+        return;
+    }
     store_pen(*p, e);
     e->move_to(x, y);
     *p = pen_of(*e);
