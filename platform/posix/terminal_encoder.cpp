@@ -164,6 +164,33 @@ struct Step {
     int cost;
 };
 
+// Writes n in decimal at out + size; returns the new size.
+size_t put_number_at(char *out, size_t size, int n) {
+    if (n >= 0 && n < 100) { // nearly every parameter
+        if (n >= 10) out[size++] = static_cast<char>('0' + n / 10);
+        out[size++] = static_cast<char>('0' + n % 10);
+        return size;
+    }
+    char text[12];
+    int count = 0;
+    do {
+        text[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0) out[size++] = text[--count];
+    return size;
+}
+
+// Writes CSI, the parameter unless it is the default 1, and the final byte at out + size; returns the
+// new size.
+size_t put_control_at(char *out, size_t size, int parameter, char final) {
+    out[size++] = '\x1b';
+    out[size++] = '[';
+    if (parameter != 1) size = put_number_at(out, size, parameter);
+    out[size++] = final;
+    return size;
+}
+
 struct Encoder {
     const uint8_t *chars;
     const uint16_t *attrs;
@@ -194,26 +221,9 @@ struct Encoder {
         std::memcpy(out + size, g.bytes, 4);
         size += static_cast<size_t>(g.length);
     }
-    void put_number(int n) {
-        if (n >= 0 && n < 100) { // nearly every parameter
-            if (n >= 10) put(static_cast<char>('0' + n / 10));
-            put(static_cast<char>('0' + n % 10));
-            return;
-        }
-        char text[12];
-        int count = 0;
-        do {
-            text[count++] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
-        while (count > 0) put(text[--count]);
-    }
+    void put_number(int n) { size = put_number_at(out, size, n); }
     // CSI with an optional parameter (left out when it equals the default 1) and a final byte.
-    void put_control(int parameter, char final) {
-        put("\x1b[", 2);
-        if (parameter != 1) put_number(parameter);
-        put(final);
-    }
+    void put_control(int parameter, char final) { size = put_control_at(out, size, parameter, final); }
 
     int picture_index(int column, int row) const {
         return layout.first_x + column - layout.origin_x +
@@ -546,24 +556,6 @@ void forget_screen(ShownScreen *shown) {
 
 constexpr size_t FRAME_FRAME_BYTES = 32; // synchronized output begin and end, screen clear
 constexpr size_t CELL_BYTES_MAX = 27;    // cursor move (14), colours (9) and glyph (3) of a cell
-
-// Writes CSI, the parameter unless it is the default 1, and the final byte at out + size; returns the
-// new size.
-size_t put_control_at(char *out, size_t size, int parameter, char final) {
-    out[size++] = '\x1b';
-    out[size++] = '[';
-    if (parameter != 1) {
-        char text[12];
-        int count = 0;
-        do {
-            text[count++] = static_cast<char>('0' + parameter % 10);
-            parameter /= 10;
-        } while (parameter > 0);
-        while (count > 0) out[size++] = text[--count];
-    }
-    out[size++] = final;
-    return size;
-}
 
 // Cursor steps right (CUF) and moves to a column (CHA), by parameter, written whole: CSI, the parameter
 // unless it is the default 1, and the final byte, padded to 8 bytes and copied as one word.
