@@ -639,8 +639,7 @@ inline void move_pen(int x, int y, char *out, Pen *p, Encoder *e) {
     *p = pen_of(*e);
 }
 
-// Draws the cell of a row at picture column `column`, terminal cell (x, y): a cursor move when needed,
-// then its colours and glyph.
+// Draws one cell at terminal cell (x, y): a cursor move when needed, then its colours and glyph.
 inline void draw_cell_at(uint8_t byte, uint16_t attr, int x, int y, int columns, char *out, Pen *pen,
                          Encoder *e) {
     if (pen->cursor_x != x || pen->cursor_y != y) move_pen(x, y, out, pen, e);
