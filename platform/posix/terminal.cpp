@@ -499,15 +499,6 @@ void present(const uint8_t *chars, const uint16_t *attrs) {
     FrameDeadlineNs = pacing::next_deadline(FrameDeadlineNs, monotonic_ns(), FramePeriodNs);
 }
 
-// Where a write of length cells from start lands in the 80 x 50 picture; returns the cell count.
-uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
-    if (start.X < 0 || start.Y < 0 || start.X >= PICTURE_COLUMNS) return 0;
-    *offset = static_cast<uint32_t>(start.Y) * PICTURE_COLUMNS + static_cast<uint32_t>(start.X);
-    if (*offset >= static_cast<uint32_t>(PICTURE_CELLS)) return 0;
-    uint32_t room = PICTURE_CELLS - *offset;
-    return length < room ? length : room;
-}
-
 } // namespace
 
 // The console calls on the terminal; backend_choice.cpp sends them here unless the window is chosen.
@@ -579,7 +570,7 @@ bool SetConsoleCP(unsigned codepage) {
 
 bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t length, Coord start,
                                   uint32_t *written) {
-    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start.X, start.Y, length, &offset) : 0;
     std::memcpy(PictureChars + offset, chars, n);
     if (written) *written = n;
     return console == &ConsoleToken;
@@ -590,7 +581,7 @@ bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t le
 // HOVETRA_FPS says otherwise; 0 = back to back).
 bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
                                  uint32_t *written) {
-    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start.X, start.Y, length, &offset) : 0;
     std::memcpy(PictureAttrs + offset, attrs, n * sizeof(uint16_t));
     if (written) *written = n;
     if (console != &ConsoleToken) return false;

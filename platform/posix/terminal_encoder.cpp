@@ -527,6 +527,14 @@ int ansi_colour(int console_colour) {
     return ANSI_OF_CONSOLE[console_colour & 15];
 }
 
+uint32_t clip_write(int x, int y, uint32_t length, uint32_t *offset) {
+    if (x < 0 || y < 0 || x >= PICTURE_COLUMNS) return 0;
+    *offset = static_cast<uint32_t>(y) * PICTURE_COLUMNS + static_cast<uint32_t>(x);
+    if (*offset >= static_cast<uint32_t>(PICTURE_CELLS)) return 0;
+    const uint32_t room = PICTURE_CELLS - *offset;
+    return length < room ? length : room;
+}
+
 Layout layout_for_terminal(int columns, int rows) {
     Layout l{};
     l.columns = columns > 0 ? columns : 0;

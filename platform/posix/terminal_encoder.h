@@ -22,6 +22,11 @@ int cp850_from_unicode(uint32_t code_point);
 // (bit 0 red, bit 1 green, bit 2 blue, bit 3 bright).
 int ansi_colour(int console_colour);
 
+// Where a console write of length cells from column x, row y lands in the picture, as a console clips
+// it: nothing from a start outside the picture, nothing past its last cell. Sets *offset to the first
+// cell (x + 80 * y) and returns the cell count.
+uint32_t clip_write(int x, int y, uint32_t length, uint32_t *offset);
+
 // Where the picture sits in a terminal: centred when the terminal is larger, centrally cropped
 // when it is smaller, in each direction on its own.
 struct Layout {

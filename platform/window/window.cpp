@@ -221,15 +221,6 @@ int take_key() {
     return key;
 }
 
-// Where a write of length cells from start lands in the 80 x 50 picture; returns the cell count.
-uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
-    if (start.X < 0 || start.Y < 0 || start.X >= COLUMNS) return 0;
-    *offset = static_cast<uint32_t>(start.Y) * COLUMNS + static_cast<uint32_t>(start.X);
-    if (*offset >= static_cast<uint32_t>(CELLS)) return 0;
-    const uint32_t room = CELLS - *offset;
-    return length < room ? length : room;
-}
-
 } // namespace
 
 Handle GetStdHandle(uint32_t which) {
@@ -281,7 +272,9 @@ bool SetConsoleCP(unsigned codepage) {
 
 bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t length, Coord start,
                                   uint32_t *written) {
-    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    uint32_t offset = 0, n = console == &ConsoleToken
+                                 ? platform::terminal::clip_write(start.X, start.Y, length, &offset)
+                                 : 0;
     std::memcpy(Chars + offset, chars, n);
     if (written) *written = n;
     return console == &ConsoleToken;
@@ -290,7 +283,9 @@ bool WriteConsoleOutputCharacterA(Handle console, const char *chars, uint32_t le
 // The characters wait for their attributes; then the frame is drawn and shown.
 bool WriteConsoleOutputAttribute(Handle console, const uint16_t *attrs, uint32_t length, Coord start,
                                  uint32_t *written) {
-    uint32_t offset = 0, n = console == &ConsoleToken ? clip_write(start, length, &offset) : 0;
+    uint32_t offset = 0, n = console == &ConsoleToken
+                                 ? platform::terminal::clip_write(start.X, start.Y, length, &offset)
+                                 : 0;
     std::memcpy(Attrs + offset, attrs, n * sizeof(uint16_t));
     if (written) *written = n;
     if (console != &ConsoleToken) return false;
