@@ -164,6 +164,13 @@ struct Step {
     int cost;
 };
 
+// Writes a glyph at out + size; returns the new size. Its word is copied whole: the spare bytes land in
+// room reserved for the cell and are overwritten.
+size_t put_glyph_at(char *out, size_t size, const Glyph &glyph) {
+    std::memcpy(out + size, glyph.bytes, 4);
+    return size + static_cast<size_t>(glyph.length);
+}
+
 // Writes n in decimal at out + size; returns the new size.
 size_t put_number_at(char *out, size_t size, int n) {
     if (n >= 0 && n < 100) { // nearly every parameter
@@ -217,10 +224,7 @@ struct Encoder {
         size += count;
     }
     void put(char byte) { out[size++] = byte; }
-    void put(const Glyph &g) { // the spare byte lands in room reserved for the cell and is overwritten
-        std::memcpy(out + size, g.bytes, 4);
-        size += static_cast<size_t>(g.length);
-    }
+    void put(const Glyph &g) { size = put_glyph_at(out, size, g); }
     void put_number(int n) { size = put_number_at(out, size, n); }
     // CSI with an optional parameter (left out when it equals the default 1) and a final byte.
     void put_control(int parameter, char final) { size = put_control_at(out, size, parameter, final); }
@@ -276,11 +280,13 @@ struct Encoder {
         return best;
     }
 
-    void put_rewrite(int from, int to, int row) {
-        for (int column = from; column < to; ++column) {
-            put(SentGlyphs.glyphs[shown.chars[picture_index(column, row)]]);
-        }
+    // Rewrites terminal columns from..to-1 of row as they are shown, at out + at; returns the new size.
+    size_t rewrite_at(int from, int to, int row, size_t at) const {
+        for (int column = from; column < to; ++column)
+            at = put_glyph_at(out, at, SentGlyphs.glyphs[shown.chars[picture_index(column, row)]]);
+        return at;
     }
+    void put_rewrite(int from, int to, int row) { size = rewrite_at(from, to, row, size); }
 
     void put_horizontal(Step step, int column, int target, int row) {
         switch (step.kind) {
@@ -595,15 +601,6 @@ constexpr Controls make_controls() {
 }
 constexpr Controls CONTROLS = make_controls();
 
-// Rewrites terminal columns from..x-1 of row y as they are shown.
-void put_rewrite_at(const Encoder &e, int from, int x, int y, char *out, Pen *p) {
-    for (int column = from; column < x; ++column) {
-        const Glyph &glyph = SentGlyphs.glyphs[e.shown.chars[e.picture_index(column, y)]];
-        std::memcpy(out + p->size, glyph.bytes, 4);
-        p->size += static_cast<size_t>(glyph.length);
-    }
-}
-
 // Moves the cursor right along its row, from a known column to terminal column x, the commonest move
 // of a frame diff: a cursor step, a column, or a rewrite of the cells between (not drawn in this frame,
 // so they show what they showed), whichever is shortest, earliest on a tie. Nothing else move_to weighs
@@ -618,7 +615,7 @@ void step_right(const Encoder &e, int x, int y, char *out, Pen *p) {
     const Control &control = step ? right : column;
     if (e.rewrite_cost(from, x, y, step ? right.length : column_bytes, pen_foreground(*p),
                        pen_background(*p)) >= 0) {
-        put_rewrite_at(e, from, x, y, out, p);
+        p->size = e.rewrite_at(from, x, y, p->size);
     } else if (step || column_in_table) {
         std::memcpy(out + p->size, control.text, 8);
         p->size += control.length;
