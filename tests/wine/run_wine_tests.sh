@@ -46,12 +46,20 @@ fail() {
 for exe in build-win/tests/test_*.exe; do
   name=$(basename "$exe" .exe)
   log=$work/$name.log
-  if timeout 300 wine "$exe" >"$log" 2>&1; then
+  status=0
+  timeout 300 wine "$exe" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] && [ ! -s "$log" ]; then
+    # Not a word from the program, not even its first test: Wine did not start it. Once more, said so.
+    echo "note: $name printed nothing under Wine (exit status $status); run once more"
+    status=0
+    timeout 300 wine "$exe" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
     echo "passed under Wine: $name ($(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$log"))"
     skipped=$(grep -o '^\[  SKIPPED \] [0-9]* tests\?' "$log" | grep -o '[0-9].*' || true)
     [ -z "$skipped" ] || skip "$name: $skipped skipped under Wine (see $log)"
   else
-    fail "$name under Wine (see $log)"
+    fail "$name under Wine, exit status $status (see $log)"
     tail -n 30 "$log"
   fi
 done
