@@ -1,8 +1,18 @@
-// Program entry: the demo reads no arguments; the platform may take its own (which display to use).
+// Program entry: the demo reads no arguments; the platform may take its own (which display to use, or
+// a server for terminal viewers).
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "textmode/textmode.h"
+#ifdef HOVETRA_SERVE
+#include "platform/serve/serve.h"
+#endif
 
 int main(int argc, char **argv) {
     if (!platform::read_backend_options(argc, argv)) return 2;
+#ifdef HOVETRA_SERVE
+    if (platform::serve::serving())
+        return platform::serve::run_server(hovetra::init_frame_pipeline, hovetra::run_showing,
+                                           hovetra::MUSIC_FILE, &hovetra::SceneTime);
+#endif
     return hovetra::run_demo();
 }

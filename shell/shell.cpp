@@ -58,6 +58,15 @@ int run_demo() {
     return 0;
 }
 
+int run_showing() {
+    set_up_console();
+    start_music();
+    StartTime = static_cast<float>(platform::timeGetTime());
+    run_timeline();
+    stop_music();
+    return 0;
+}
+
 void present_frame() {
     uint32_t written = 0;
     platform::WriteConsoleOutputCharacterA(ConsoleOut, reinterpret_cast<const char *>(CellChars), CELL_COUNT,

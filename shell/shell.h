@@ -17,6 +17,9 @@ constexpr const char *MUSIC_FILE = "Morv-Quintaleb.ogg";
 
 // The entry routine: console set-up, pipeline, music, the timeline, music stop; returns 0.
 int run_demo();
+// The entry routine without init_frame_pipeline, for a server that initialised it once before its
+// showings: console set-up, music, the timeline, music stop; returns 0.
+int run_showing();
 // Console set-up steps: handle, start-up title, 80x50 window and buffer, hidden cursor, code page 850.
 void set_up_console();
 // Music start: init, open (message box on failure), spectrum on, play; then StartTime is taken.

@@ -3,14 +3,16 @@
 #include "platform/audio/audio.h"
 #include "platform/platform.h"
 #include "platform/posix/sdl_output.h"
+#include "platform/serve/serve.h"
 
 namespace platform {
 
+// A server plays no sound: its showings follow the music on the clock for the spectrum.
 bool FSOUND_Init(int, int, unsigned) {
-    return sdl::init_audio();
+    return serve::serving() || sdl::init_audio();
 }
 Stream *FSOUND_Stream_Open(const char *name, unsigned, int, int) {
-    return audio::open_stream(name);
+    return serve::serving() ? serve_backend::FSOUND_Stream_Open(name) : audio::open_stream(name);
 }
 DspUnit *FSOUND_DSP_GetFFTUnit() {
     return audio::fft_unit();
@@ -21,7 +23,7 @@ bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
     return true;
 }
 int FSOUND_Stream_Play(int, Stream *stream) {
-    return audio::play_stream(stream, sdl::output(), timeGetTime()) ? 1 : -1;
+    return audio::play_stream(stream, serve::serving() ? nullptr : sdl::output(), timeGetTime()) ? 1 : -1;
 }
 float *FSOUND_DSP_GetSpectrum() {
     return audio::current_spectrum(timeGetTime());
@@ -31,7 +33,7 @@ bool FSOUND_Stream_Close(Stream *stream) {
 }
 void FSOUND_Close() {
     audio::stop_playback();
-    sdl::quit_audio();
+    if (!serve::serving()) sdl::quit_audio();
 }
 
 } // namespace platform
