@@ -397,18 +397,24 @@ int main(int argc, char **argv) {
     Usage last = usage(static_cast<int>(pid));
     double measured = now_s() - first_usage_at;
 
-    std::vector<double> rates;
+    // A stuck viewer the server dropped sees the end of its connection once it reads what was queued
+    // before it (the server's closing cannot reach a shut window).
     long dropped_stuck = 0;
-    for (Viewer &v : all) {
-        if (v.stuck) {
-            // The server closed it: the connection waits for our side to close (CLOSE_WAIT).
-            tcp_info info = {};
-            socklen_t length = sizeof info;
-            if (v.fd >= 0 && getsockopt(v.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
-                info.tcpi_state == TCP_CLOSE_WAIT)
+    double drain_end = now_s() + 3;
+    for (Viewer &v : all)
+        while (v.stuck && v.fd >= 0 && !v.closed && now_s() < drain_end) {
+            ssize_t got = recv(v.fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                v.closed = true;
                 ++dropped_stuck;
-            continue;
+            } else if (got < 0) {
+                timespec pause = {0, 5000000};
+                nanosleep(&pause, nullptr);
+            }
         }
+    std::vector<double> rates;
+    for (Viewer &v : all) {
+        if (v.stuck) continue;
         if (v.failed) continue;
         if (v.first_frame == 0 || (v.closed && v.frames_in_window == 0)) {
             ++failures;

@@ -412,6 +412,7 @@ int run_server(void (*prepare)(), int (*showing)(), const char *music_file, cons
         read_departures();
         reap_showings();
         accept_viewers();
+        now = monotonic_ns();
         serve_viewers(now);
         int result = 0;
         bool in_showing = false;

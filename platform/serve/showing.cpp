@@ -46,6 +46,12 @@ int viewers_left() {
     return n;
 }
 
+// Bytes the viewer's socket holds that its side has not acknowledged.
+int unacknowledged(const Viewer &v) {
+    int n = 0;
+    return ioctl(v.fd, SIOCOUTQ, &n) == 0 ? n : 0;
+}
+
 // Input and output of every viewer, the keys that leave, and the time limits.
 void sweep(int64_t now) {
     for (Viewer &v : Viewers) {
@@ -66,7 +72,9 @@ void sweep(int64_t now) {
             if (sent || now - v.closing_since_ns >= CLOSE_WAIT_NS) close_viewer(&v, now);
             continue;
         }
-        if (!sent && now - v.progress_ns >= STALL_LIMIT_NS) {
+        // Stuck: bytes wait in the queue, or in the socket unacknowledged (the client's window is shut),
+        // and none has been taken or answered for the limit.
+        if (now - v.progress_ns >= STALL_LIMIT_NS && (!sent || unacknowledged(v) > 0)) {
             v.why = "no progress for 30 s";
             close_viewer(&v, now);
             continue;
@@ -102,12 +110,6 @@ void wait_until(int64_t deadline_ns, bool until_sent) {
                     close_viewer(v, monotonic_ns());
             }
     }
-}
-
-// Bytes the viewer's socket holds that its side has not acknowledged.
-int unacknowledged(const Viewer &v) {
-    int n = 0;
-    return ioctl(v.fd, SIOCOUTQ, &n) == 0 ? n : 0;
 }
 
 // The frame to each viewer ready for one.

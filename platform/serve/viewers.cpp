@@ -194,7 +194,7 @@ void close_viewer(Viewer *v, int64_t now) {
     for (int k = 0; k < 16 && recv(v->fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++k) {
     }
     close(v->fd);
-    double seconds = static_cast<double>(now - v->connected_ns) / 1e9;
+    double seconds = static_cast<double>((now > v->connected_ns ? now : v->connected_ns) - v->connected_ns) / 1e9;
     log_line("disconnect %s after %.1f s: %llu frames, %llu bytes sent, last frame at %.3f s (%s)",
              v->address, seconds, static_cast<unsigned long long>(v->frames),
              static_cast<unsigned long long>(v->bytes_sent), static_cast<double>(v->last_frame_time),
