@@ -58,8 +58,24 @@ elif [ "$window_status" -ne 0 ]; then
   failed=$((failed + 1)) # the stage broke before its tests ran
 fi
 
-# A short bounded fuzzing run of the music opener (clang's libFuzzer).
+# hovetra --serve on the loopback: telnet and netcat in a tmux pane, a pyte viewer against
+# hovetra-render, a port in use, serve_load with 20 viewers, SIGTERM (skipped, with the reason, without
+# its tools). Its counts join the totals; a failure fails the run at the end.
+serve_log=$(mktemp)
+serve_status=0
+tests/serve/run_serve_tests.sh build 2>&1 | tee "$serve_log" || serve_status=$?
+serve_line=$(grep -E '^serve tests: [0-9]+ passed, [0-9]+ failed$' "$serve_log" | tail -n 1 || true)
+rm -f "$serve_log"
+if [ -n "$serve_line" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$serve_line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$serve_line")))
+elif [ "$serve_status" -ne 0 ]; then
+  failed=$((failed + 1)) # the stage broke before its tests ran
+fi
+
+# Short bounded fuzzing runs of the music opener and the viewers' telnet parser (clang's libFuzzer).
 tools/fuzz/run.sh 20
+tools/fuzz/run.sh telnet 10
 
 # The Windows build under Wine.
 tests/wine/run_wine_tests.sh
@@ -77,6 +93,6 @@ elif [ "$web_status" -ne 0 ]; then
   failed=$((failed + 1)) # the stage broke before its tests ran
 fi
 
-# Both ctest runs, the window and the browser tests together, in the plain form CI reads.
+# Both ctest runs, the window, server and browser tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
-[ "$window_status" -eq 0 ] && [ "$web_status" -eq 0 ]
+[ "$window_status" -eq 0 ] && [ "$serve_status" -eq 0 ] && [ "$web_status" -eq 0 ]

@@ -236,7 +236,7 @@ void serve_viewers(int64_t now) {
             continue;
         }
         bool sent = v.out_start == v.out_end;
-        if (v.slot == Slot::Closing && (sent || now - v.closing_since_ns >= CLOSE_WAIT_NS))
+        if (v.slot == Slot::Closing && closing_done(v, now))
             close_viewer(&v, now);
         else if (v.slot == Slot::Waiting && !sent && now - v.progress_ns >= STALL_LIMIT_NS) {
             v.why = "no progress for 30 s";

@@ -69,7 +69,7 @@ void sweep(int64_t now) {
         }
         bool sent = v.out_start == v.out_end;
         if (v.slot == Slot::Closing) {
-            if (sent || now - v.closing_since_ns >= CLOSE_WAIT_NS) close_viewer(&v, now);
+            if (closing_done(v, now)) close_viewer(&v, now);
             continue;
         }
         // Stuck: bytes wait in the queue, or in the socket unacknowledged (the client's window is shut),
@@ -106,7 +106,7 @@ void wait_until(int64_t deadline_ns, bool until_sent) {
         for (int k = 0; k < count; ++k)
             if (Polls[k].revents) {
                 Viewer *v = Polled[k];
-                if (!flush(v) || (v->slot == Slot::Closing && v->out_start == v->out_end))
+                if (!flush(v) || (v->slot == Slot::Closing && closing_done(*v, monotonic_ns())))
                     close_viewer(v, monotonic_ns());
             }
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -187,14 +189,26 @@ void start_closing(Viewer *v, const char *why) {
     }
 }
 
+bool closing_done(const Viewer &v, int64_t now) {
+    if (now - v.closing_since_ns >= CLOSE_WAIT_NS) return true;
+    if (v.out_start != v.out_end) return false;
+    int unacknowledged = 0;
+    return v.negotiation.telnet_seen || ioctl(v.fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0;
+}
+
 void close_viewer(Viewer *v, int64_t now) {
     if (v->slot == Slot::Free) return;
+    if (!v->negotiation.telnet_seen) {
+        linger reset = {1, 0};
+        setsockopt(v->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     // Unread input would make the close a reset, which can throw away the restoring bytes in flight.
     uint8_t unread[1024];
     for (int k = 0; k < 16 && recv(v->fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++k) {
     }
     close(v->fd);
-    double seconds = static_cast<double>((now > v->connected_ns ? now : v->connected_ns) - v->connected_ns) / 1e9;
+    double seconds =
+        static_cast<double>((now > v->connected_ns ? now : v->connected_ns) - v->connected_ns) / 1e9;
     log_line("disconnect %s after %.1f s: %llu frames, %llu bytes sent, last frame at %.3f s (%s)",
              v->address, seconds, static_cast<unsigned long long>(v->frames),
              static_cast<unsigned long long>(v->bytes_sent), static_cast<double>(v->last_frame_time),

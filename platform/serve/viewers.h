@@ -79,7 +79,11 @@ void decode_keys(Viewer *v, int64_t now);
 // Puts the viewer's terminal back (synchronized output off, colours, cursor, main screen) and moves
 // it to Closing; its queue is sent before it is closed.
 void start_closing(Viewer *v, const char *why);
-// Closes the socket, logs the departure and frees the slot.
+// A leaving viewer's last bytes have gone: sent, and for a raw client also acknowledged (see
+// close_viewer); or it has had CLOSE_WAIT_NS.
+bool closing_done(const Viewer &v, int64_t now);
+// Closes the socket, logs the departure and frees the slot. A raw client is closed with a reset: a
+// netcat reading a terminal would otherwise wait for one more key before it notices the end.
 void close_viewer(Viewer *v, int64_t now);
 // Counts the slots in use, and those from one host.
 int viewers_in_use();
