@@ -112,15 +112,57 @@ void wait_until(int64_t deadline_ns, bool until_sent) {
     }
 }
 
+// Encodings of the current frame, shared by viewers whose terminals show the same: encode_frame is a
+// pure function of the frame, the layout and what the terminal shows, so a viewer whose screen state
+// equals one already encoded from gets the same bytes and the same state after them.
+struct SharedEncoding {
+    terminal::ShownScreen before, after;
+    terminal::Layout layout;
+    size_t length;
+    char bytes[OUTPUT_QUEUE_BYTES];
+};
+constexpr int SHARED_ENCODINGS = 4;
+SharedEncoding Shared[SHARED_ENCODINGS];
+int SharedCount = 0;
+
+bool same_layout(const terminal::Layout &a, const terminal::Layout &b) {
+    return a.columns == b.columns && a.rows == b.rows && a.origin_x == b.origin_x &&
+           a.origin_y == b.origin_y && a.first_x == b.first_x && a.first_y == b.first_y &&
+           a.width == b.width && a.height == b.height;
+}
+
+// Encodes the frame for the viewer into its (empty) queue, or copies an encoding already made for
+// the same screen state; returns the byte count.
+size_t encode_for(Viewer *v) {
+    const size_t capacity = OUTPUT_QUEUE_BYTES - (sizeof STATUS_QUERY - 1);
+    for (int k = 0; k < SharedCount; ++k) {
+        SharedEncoding &e = Shared[k];
+        if (same_layout(e.layout, v->layout) && std::memcmp(&e.before, &v->shown, sizeof e.before) == 0) {
+            std::memcpy(v->out, e.bytes, e.length);
+            v->shown = e.after;
+            return e.length;
+        }
+    }
+    if (SharedCount == SHARED_ENCODINGS)
+        return terminal::encode_frame(PictureChars, PictureAttrs, v->layout, &v->shown, v->out, capacity);
+    SharedEncoding &e = Shared[SharedCount++];
+    e.before = v->shown;
+    e.layout = v->layout;
+    e.length = terminal::encode_frame(PictureChars, PictureAttrs, v->layout, &v->shown, e.bytes, capacity);
+    e.after = v->shown;
+    std::memcpy(v->out, e.bytes, e.length);
+    return e.length;
+}
+
 // The frame to each viewer ready for one.
 void send_frame(int64_t now) {
     float t = SceneTime ? *SceneTime : 0.0f;
+    SharedCount = 0;
     for (Viewer &v : Viewers) {
         if (v.slot != Slot::Showing || v.out_end > v.out_start || v.awaiting_reply) continue;
         if (!v.querying && unacknowledged(v) >= UNQUERIED_BACKLOG) continue;
-        size_t capacity = OUTPUT_QUEUE_BYTES - (sizeof STATUS_QUERY - 1);
         v.out_start = 0;
-        v.out_end = terminal::encode_frame(PictureChars, PictureAttrs, v.layout, &v.shown, v.out, capacity);
+        v.out_end = encode_for(&v);
         if (v.out_end == 0) continue; // nothing changed for this viewer (or, drawn whole, too big to queue)
         if (v.querying) {
             std::memcpy(v.out + v.out_end, STATUS_QUERY, sizeof STATUS_QUERY - 1);
