@@ -23,7 +23,7 @@ namespace {
 const char STATUS_QUERY[] = "\x1b[5n";         // the terminal answers CSI 0 n once it has read all before it
 constexpr int UNQUERIED_BACKLOG = 4096;        // a viewer that does not answer queries gets a frame only when
                                                // its socket holds less than this unacknowledged
-constexpr int64_t STOP_FLUSH_NS = 300000000LL; // on a stop, the viewers' restoring bytes get this long
+constexpr int64_t STOP_FLUSH_NS = 400000000LL; // on a stop, the viewers' restoring bytes get this long
 
 int ConsoleToken = 0;
 Stream *PreparedStream = nullptr;
@@ -179,14 +179,27 @@ void send_frame(int64_t now) {
     }
 }
 
+// Sleeps up to ns, or until a viewer sends something or its socket takes more bytes.
+void wait_for_viewers(int64_t ns) {
+    int count = 0;
+    for (Viewer &v : Viewers)
+        if (in_showing(v))
+            Polls[count++] = {v.fd, static_cast<short>(POLLIN | (v.out_end > v.out_start ? POLLOUT : 0)), 0};
+    timespec wait = {0, static_cast<long>(ns)};
+    ppoll(Polls, static_cast<nfds_t>(count), &wait, nullptr);
+}
+
 // The end of the process: the demo ended, every viewer left or the server stops. Each viewer's
 // terminal is put back and its connection closed.
 void end_showing() {
     const char *why = StopRequested ? "server stopping" : "end of the demo";
     for (Viewer &v : Viewers)
         if (v.slot == Slot::Showing) start_closing(&v, why);
-    int64_t start = monotonic_ns();
-    wait_until(start + (StopRequested ? STOP_FLUSH_NS : CLOSE_WAIT_NS), true);
+    int64_t deadline = monotonic_ns() + (StopRequested ? STOP_FLUSH_NS : CLOSE_WAIT_NS);
+    for (int64_t now = monotonic_ns(); now < deadline && viewers_left() > 0; now = monotonic_ns()) {
+        wait_for_viewers(deadline - now < 10000000 ? deadline - now : 10000000);
+        sweep(monotonic_ns()); // the last answers are read, and each viewer closed once it is done
+    }
     int64_t now = monotonic_ns();
     for (Viewer &v : Viewers)
         if (in_showing(v)) {

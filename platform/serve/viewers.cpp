@@ -192,6 +192,7 @@ void start_closing(Viewer *v, const char *why) {
 bool closing_done(const Viewer &v, int64_t now) {
     if (now - v.closing_since_ns >= CLOSE_WAIT_NS) return true;
     if (v.out_start != v.out_end) return false;
+    if (v.awaiting_reply && now - v.closing_since_ns < REPLY_DRAIN_NS) return false;
     int unacknowledged = 0;
     return v.negotiation.telnet_seen || ioctl(v.fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0;
 }

@@ -21,6 +21,7 @@ constexpr int64_t STALL_LIMIT_NS = 30000000000LL;     // output queued and none 
 constexpr int64_t REPLY_WAIT_NS = 1000000000LL;       // a status query unanswered this long: next frame
 constexpr int64_t ESCAPE_WAIT_NS = 30000000LL;        // an Escape with nothing after it is the key
 constexpr int64_t CLOSE_WAIT_NS = 1000000000LL;       // a leaving viewer's last bytes get this long
+constexpr int64_t REPLY_DRAIN_NS = 300000000LL;       // and the answer to its last status query this long
 constexpr int DEFAULT_COLUMNS = 80, DEFAULT_ROWS = 50; // a client that reports no window size
 
 enum class Slot : uint8_t { Free, Waiting, Showing, Closing };
@@ -80,7 +81,8 @@ void decode_keys(Viewer *v, int64_t now);
 // it to Closing; its queue is sent before it is closed.
 void start_closing(Viewer *v, const char *why);
 // A leaving viewer's last bytes have gone: sent, and for a raw client also acknowledged (see
-// close_viewer); or it has had CLOSE_WAIT_NS.
+// close_viewer); and the answer to a status query still out has come (or had REPLY_DRAIN_NS), so that
+// it reaches us and not the shell the client returns to; or it has had CLOSE_WAIT_NS.
 bool closing_done(const Viewer &v, int64_t now);
 // Closes the socket, logs the departure and frees the slot. A raw client is closed with a reset: a
 // netcat reading a terminal would otherwise wait for one more key before it notices the end.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hovetra --serve end to end on the loopback: Debian's telnet and netcat in an 80x50 tmux pane (the
 # demo in colour, q ending it with the pane's terminal as it was), a pyte viewer compared with
-# hovetra-render, a port in use, serve_load with 20 viewers, and SIGTERM with a viewer watching.
+# hovetra-render (also through a resize), a port in use, serve_load with 20 viewers, and SIGTERM with a viewer watching.
 # usage: run_serve_tests.sh [BUILD_DIR]   (default build; needs hovetra, hovetra-render, serve_load)
 # Ends with "serve tests: P passed, F failed"; reports itself skipped when a tool is missing.
 set -uo pipefail
@@ -61,7 +61,7 @@ fi
 # ---- an 80x50 tmux pane with a plain shell -------------------------------------------------------
 printf 'set -g status off\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
 tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-tmx new-session -d -s serve -x 80 -y 50 "env -i HOME=$work TERM=tmux-256color PATH=/usr/bin:/bin PS1='serve-test\$ ' bash --norc --noprofile"
+tmx new-session -d -s serve -x 80 -y 50 "env -i HOME=$work HISTFILE= TERM=tmux-256color PATH=/usr/bin:/bin PS1='serve-test\$ ' bash --norc --noprofile"
 capture() { tmx capture-pane -p -t serve; }
 wait_prompt() { # the last non-empty line of the pane is the shell's prompt
   for _ in $(seq $((${1:-10} * 10))); do
@@ -141,6 +141,14 @@ else
   fail "pyte viewer: $out"
 fi
 
+# The same with the window 100x60 at first and 60x30 halfway: centred, then cropped.
+if out=$("$python" "$src/tests/serve/pyte_viewer.py" "$port" "$log" "$build/tools/render/hovetra-render" "$src" \
+  "$build/Morv-Quintaleb.ogg" 3 --resize 2>&1); then
+  pass "$out"
+else
+  fail "pyte viewer, resized: $out"
+fi
+
 # ---- a port in use: one line and exit 1 ------------------------------------------------------------
 second=$( (cd "$build" && ./hovetra --serve "127.0.0.1:$port") 2>&1 >/dev/null)
 status=$?
@@ -160,7 +168,7 @@ fi
 
 # ---- SIGTERM with a viewer watching: its terminal restored, exit 0 within 1 s ------------------------
 tmx send-keys -t serve "telnet 127.0.0.1 $port" Enter
-wait_colours
+wait_colours || echo "(the SIGTERM viewer saw no demo before the signal)"
 start=$(date +%s%N)
 kill -TERM "$server"
 wait "$server"
@@ -176,6 +184,7 @@ if wait_prompt 5 && [ "$(pane_flags)" = "80x50 alternate=0 cursor=1" ]; then
   pass "SIGTERM: the watching telnet pane is back at its shell, terminal restored"
 else
   fail "SIGTERM: the watching telnet pane is back at its shell ($(pane_flags))"
+  capture | sed '/^\s*$/d' | tail -n 3
 fi
 
 echo "serve tests: $passed passed, $failed failed"
