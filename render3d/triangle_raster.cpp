@@ -134,12 +134,12 @@ ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo
 
 // Whether no point of the triangle can land: every cell of its box lies deeper than its nearest landing
 // depth. Most faces turned away or covered end here, before the planes and the scan.
-ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const Projection &p, bool plain,
-                                   const float z[3], int colLo, int colHi, int rowLo, int rowHi,
-                                   double px_max, double py_max) {
+ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const Projection &p, const float z[3],
+                                   int colLo, int colHi, int rowLo, int rowHi, double px_max, double py_max) {
     const float z_max = std::max(std::max(z[0], z[1]), z[2]);
     float shallowest = 0.0f;
-    if (!plain || !box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)) return false;
+    if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) || !plain_magnitudes(p))
+        return false;
     double z_abs = 0.0;
     for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(z[k]) <= 1e30f)) return false; // also NaN
@@ -422,11 +422,10 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
     const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
-    const bool plain = plain_magnitudes(p);
     // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
     // turned away or covered, which then cost neither the planes nor the scan.
-    if (triangle_hidden(target, p, plain, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
-    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain &&
+    if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
+    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
                           weight_planes(p, px_box, py_box, planes) &&
                           depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
