@@ -93,6 +93,61 @@ ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
     return !p.guarded;
 }
 
+// The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
+// within px_max and py_max of the centre and vertex depths z[0..2] of at most z_abs, the nearest z_max;
+// infinity where no bound is worked. Each term of the slacks of weight_planes is at most a power of M, the
+// largest magnitude of the set-up and the box, over |Den|, |D1| or |X0|: their sum bounds the distance of
+// passing weights from exact planes. Those planes sum to 100 but for the rounding of Den and of X1 - X0, so
+// passing weights, each in 0..100, sum to 100 within delta, and their depth lies at most delta hundredths of
+// z_abs beyond z_max; the float weights and depth add two millionths of it. Tested by products, without
+// dividing: with the terms' sum at most 1e12 and the planes' sum within 1e-3 of 100, delta is at most 8.2e-3.
+ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, double z_abs, double px_max,
+                                           double py_max) {
+    double M = std::max(std::max(px_max, py_max), 1.0);
+    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) M = std::max(M, std::fabs(v));
+    const double M2 = M * M, M3 = M2 * M;
+    const double aX0 = std::fabs(p.X0), aD1 = std::fabs(p.D1), aDen = std::fabs(p.Den);
+    // term2 |Den| = N2, term1 |D1| |Den| = N1, term0 |X0| |D1| |Den| = N0.
+    const double N2 = 1600.0 * M3;
+    const double N1 = 2.0 * M2 * N2 + 400.0 * M2 * aDen;
+    const double N0 = 200.0 * M * aD1 * aDen + M * (N1 + N2 * aD1);
+    const double X0D1 = aX0 * aD1;
+    if (!(N0 + N1 * aX0 + N2 * X0D1 <= 1e12 * X0D1 * aDen)) return HUGE_VAL; // also NaN
+    if (!(3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1)) return HUGE_VAL;
+    return z_max + z_abs * 1e-4 + 1e-30;
+}
+
+// Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
+ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo, int colHi, int rowLo,
+                              int rowHi, float &shallowest) {
+    float low = HUGE_VALF;
+    for (int i = colLo; i <= colHi; ++i) {
+        const float *depth = target.depth + raster_cell(target, i, rowHi); // rows run down
+        for (int k = 0; k <= rowHi - rowLo; ++k) {
+            if (!(depth[k] > z_max)) return false; // also NaN
+            low = std::min(low, depth[k]);
+        }
+    }
+    shallowest = low;
+    return true;
+}
+
+// Whether no point of the triangle can land: every cell of its box lies deeper than its nearest landing
+// depth. Most faces turned away or covered end here, before the planes and the scan.
+ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const Projection &p, const float z[3],
+                                   int colLo, int colHi, int rowLo, int rowHi, double px_max, double py_max) {
+    const float z_max = std::max(std::max(z[0], z[1]), z[2]);
+    float shallowest = 0.0f;
+    if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) || !plain_magnitudes(p))
+        return false;
+    double z_abs = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(z[k]) <= 1e30f)) return false; // also NaN
+        z_abs = std::max(z_abs, static_cast<double>(std::fabs(z[k])));
+    }
+    return shallowest > nearest_landing_depth(p, z_max, z_abs, px_max, py_max);
+}
+
 // The three weight planes of a triangle whose scan points lie within px_max and py_max of the centre.
 // Each rounding of the scan-point and plane arithmetic is at most half an ulp, so a weight and its plane
 // differ by at most a small multiple of the unit roundoff times the same sums taken with every term
@@ -365,11 +420,14 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     RowBound bounds[3];
     DepthPlane depth;
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
-    const bool narrowed =
-        rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
-        weight_planes(p, std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x)),
-                      std::max(std::abs(pyLo), std::abs(pyHi)), planes) &&
-        depth_plane(planes, vertex_depth, depth);
+    const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
+    const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
+    // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
+    // turned away or covered, which then cost neither the planes nor the scan.
+    if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
+    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
+                          weight_planes(p, px_box, py_box, planes) &&
+                          depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
     if (narrowed) {
         // Columns at either end wholly behind what is there draw nothing: often the whole triangle. A first
@@ -379,7 +437,7 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
         if (first_column > last_column) return;
         if (first_column > colLo)
             while (column_hidden(target, depth, last_column, pyLo, pyHi)) --last_column;
-        const double px_max = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
+        const double px_max = px_box;
         for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
     }
 

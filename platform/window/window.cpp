@@ -6,6 +6,7 @@
 #include "platform/posix/terminal_encoder.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ uint8_t Chars[CELLS];           // what the demo last wrote
 uint16_t Attrs[CELLS];
 int Keys[KEY_QUEUE_SIZE]; // console key codes, oldest first
 int KeyCount = 0;
+bool OwnFullScreen = false; // full screen as a borderless window over the display, with no window manager
+SDL_Rect WindowedPlace;     // where that full screen puts the window back
 
 [[noreturn]] void no_window(const char *what) {
     std::fprintf(stderr, "hovetra: cannot open a window (%s: %s); without --window it runs in the terminal\n",
@@ -143,8 +146,50 @@ void queue_special(int prefix, int code) {
     queue_key(code);
 }
 
+// Whether a window manager runs on the window's X display: one that follows the desktop conventions names
+// its check window on the root. Other video drivers always have one.
+bool window_manager_present() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display *display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *value = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &value);
+    const bool present = status == Success && type == XA_WINDOW && count == 1;
+    if (value) XFree(value);
+    return present;
+}
+
+// Without a window manager nobody answers SDL's full-screen request: the window stays as it was while SDL
+// takes it for the display's size. There the window itself is made borderless and laid over the display.
+void toggle_own_full_screen() {
+    if (OwnFullScreen) {
+        SDL_SetWindowBordered(Window, SDL_TRUE);
+        SDL_SetWindowSize(Window, WindowedPlace.w, WindowedPlace.h);
+        SDL_SetWindowPosition(Window, WindowedPlace.x, WindowedPlace.y);
+        OwnFullScreen = false;
+        return;
+    }
+    const int index = SDL_GetWindowDisplayIndex(Window);
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+    SDL_GetWindowPosition(Window, &WindowedPlace.x, &WindowedPlace.y);
+    SDL_GetWindowSize(Window, &WindowedPlace.w, &WindowedPlace.h);
+    SDL_SetWindowBordered(Window, SDL_FALSE);
+    SDL_SetWindowPosition(Window, display.x, display.y);
+    SDL_SetWindowSize(Window, display.w, display.h);
+    OwnFullScreen = true;
+}
+
 void toggle_full_screen() {
     const bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (OwnFullScreen || (!full && !window_manager_present())) return toggle_own_full_screen();
     SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
@@ -351,6 +396,7 @@ void close_window() {
     Title[0] = 0;
     KeyCount = 0;
     FrameDeadlineNs = 0;
+    OwnFullScreen = false;
 }
 
 } // namespace platform::window_backend

@@ -7,6 +7,8 @@
 #include "platform/offline/offline.h"
 #include "scenes/scenes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -203,6 +205,52 @@ TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
         }
     FocalLength = 100.0f;
     EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
+}
+
+// Each kind of triangle drawn over a wall just beyond its nearest vertex: whether a box wholly behind what is
+// there can be left unscanned turns on the roundings of the weights and the depth, so the wall sits a little
+// nearer than the vertex, at its depth, one float step beyond it and a little further.
+TEST(ScanEquivalence, TrianglesOverAWallAtTheirNearestDepthMatchTheStraightforwardScan) {
+    std::mt19937 rng(20261213);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+    const float relative[] = {-1e-3f, -1e-6f, 0.0f, 1e-7f, 1e-6f, 1e-5f, 1e-4f, 2e-4f, 1e-3f};
+    const Settings settings[] = {{100, false, false}, {72.5f, true, false}, {30, false, true}};
+    int drew = 0, drew_nothing = 0;
+    for (const Kind &kind : KINDS)
+        for (const Settings &s : settings) {
+            SCOPED_TRACE(kind.name);
+            FocalLength = s.focal;
+            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+            for (int n = 0; n < 200; ++n) {
+                Triangle ta = kind.make(rng), tb = ta;
+                const float nearest = std::max(std::max(ta.v[0].z, ta.v[1].z), ta.v[2].z);
+                for (float above : relative) {
+                    float wall = nearest + std::fabs(nearest) * above;
+                    if (above == 1e-7f) wall = std::nextafter(nearest, INF);
+                    std::fill(std::begin(DepthA), std::end(DepthA), wall);
+                    std::fill(std::begin(FrameA), std::end(FrameA), 0.25f);
+                    std::memcpy(FrameB, FrameA, sizeof FrameA);
+                    std::memcpy(DepthB, DepthA, sizeof DepthA);
+                    Triangle xa = ta, xb = tb;
+                    const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                    rasterize_triangle(xa, r, g, bl, a);
+                    testing::straightforward_rasterize_triangle(xb, r, g, bl, b);
+                    ASSERT_TRUE(same_bits(&xa, &xb, sizeof xa));
+                    ASSERT_EQ(first_difference(a, b), "")
+                        << "focal " << s.focal << ", wall " << wall << ", triangle " << ta.v[0].x << " "
+                        << ta.v[0].y << " " << ta.v[0].z << " / " << ta.v[1].x << " " << ta.v[1].y << " "
+                        << ta.v[1].z << " / " << ta.v[2].x << " " << ta.v[2].y << " " << ta.v[2].z;
+                    const bool landed = std::find_if(std::begin(DepthA), std::end(DepthA), [&](float d) {
+                                            return !same_bits(&d, &wall, sizeof d);
+                                        }) != std::end(DepthA);
+                    (landed ? drew : drew_nothing) += 1;
+                }
+            }
+        }
+    FocalLength = 100.0f;
+    EXPECT_GT(drew, 200);          // walls nearer than the nearest vertex let corners through
+    EXPECT_GT(drew_nothing, 1000); // and walls beyond it hold them back
 }
 
 // Deferred light paints each cell once, for its last landing, at the flush: after the flush the grids must

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # hovetra --window on a virtual X display: the "FPS=" title, a 1280x800 window whose screenshot shows at
 # least 8 colours, Escape ending it with exit code 0; the message box when the music is missing; and, with
-# no display at all, one line and exit 1.
+# no display at all, one line and exit 1; F11 and Alt+Enter full screen and back, with and without a window
+# manager (openbox).
 # Usage: tests/window/run_xvfb_test.sh [BUILD_DIR]; the screenshot stays as BUILD_DIR/window-xvfb.png.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -62,8 +63,10 @@ work=$(mktemp -d)
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 demo_pid=
+wm_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -140,6 +143,104 @@ if [ "$rc" = 0 ]; then
 else
   fail "after Escape: ${rc:-still running}"
 fi
+
+# Full screen and back, by F11 and by Alt+Enter, on the bare server and under a window manager: the window
+# covers the screen with the picture the largest whole multiple centred in it (at 1920x1080 the doubled
+# picture at 320,140: nothing lit outside it), and the second press brings back the 1280x800 window.
+# Prints the lit pixels' bounding box of a screenshot as "x0 y0 x1 y1" (x1, y1 exclusive), or "none".
+lit_box() {
+  ffmpeg -hide_banner -loglevel error -i "$1" -f rawvideo -pix_fmt rgb24 - | python3 -c '
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+data = sys.stdin.buffer.read()
+rows = [y for y in range(h) if data[y * w * 3:(y + 1) * w * 3].strip(b"\0")]
+if not rows:
+    print("none")
+    sys.exit()
+cols = [x for x in range(w) if any(data[(y * w + x) * 3:(y * w + x) * 3 + 3] != b"\0\0\0" for y in rows[::4])]
+print(min(cols), rows[0], max(cols) + 1, rows[-1] + 1)' "$2" "$3"
+}
+window_place() { # "X Y WIDTH HEIGHT" of the demo's own window, on the screen
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+full_screen_round_trip() { # $1: label, $2..: the key to press
+  local label=$1 key=$2 place box
+  xdotool key --window "$window" "$key"
+  for _ in $(seq 25); do
+    sleep 0.2
+    place=$(window_place "$window")
+    [ "$place" = "0 0 1920 1080" ] && break
+  done
+  sleep 0.5 # a few frames at the new size
+  ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1920x1080 -i "$display+0,0" \
+    -frames:v 1 "$build/window-full-screen-$label.png"
+  box=$(lit_box "$build/window-full-screen-$label.png" 1920 1080)
+  read -r bx0 by0 bx1 by1 <<<"$box"
+  if [ "$place" = "0 0 1920 1080" ] && [ "$box" != none ] && [ "$bx0" -ge 320 ] && [ "$by0" -ge 140 ] &&
+    [ "$bx1" -le 1600 ] && [ "$by1" -le 940 ] && [ $((bx1 - bx0)) -ge 320 ] && [ $((by1 - by0)) -ge 200 ]; then
+    ok "$label: full screen, the picture lit within the centred 1280x800 ($box)"
+  else
+    fail "$label: window at $place, lit $box, not within 320 140 1600 940 (build/window-full-screen-$label.png)"
+  fi
+  xdotool key --window "$window" "$key"
+  for _ in $(seq 25); do
+    sleep 0.2
+    place=$(window_place "$window")
+    [ "${place#* * }" = "1280 800" ] && break
+  done
+  sleep 0.5
+  read -r px py _ _ <<<"$place"
+  ffmpeg -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1920x1080 -i "$display+0,0" \
+    -frames:v 1 "$build/window-back-$label.png"
+  box=$(lit_box "$build/window-back-$label.png" 1920 1080)
+  read -r bx0 by0 bx1 by1 <<<"$box"
+  # A window manager's frame may be lit around the window; the picture itself is checked inside it.
+  if [ "${place#* * }" = "1280 800" ] && [ "$box" != none ] && { [ -n "$wm" ] || {
+    [ "$bx0" -ge "$px" ] && [ "$by0" -ge "$py" ] && [ "$bx1" -le $((px + 1280)) ] && [ "$by1" -le $((py + 800)) ]
+  }; }; then
+    ok "$label: the second press brings back the 1280x800 window at $px,$py"
+  else
+    fail "$label: after the second press the window is at $place, lit $box (build/window-back-$label.png)"
+  fi
+}
+for wm in "" openbox; do
+  if [ -n "$wm" ]; then
+    if ! command -v openbox >/dev/null; then
+      echo "SKIPPED: full screen under a window manager: openbox is not installed (scripts/install-deps.sh desktop)"
+      continue
+    fi
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
+  fi
+  (cd "$build" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/demo-fs.log" 2>&1 &
+  demo_pid=$!
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  if [ -z "$window" ]; then
+    fail "full screen ${wm:-without a window manager}: no window ($(head -c 300 "$work/demo-fs.log"))"
+  else
+    full_screen_round_trip "F11${wm:+-$wm}" F11
+    full_screen_round_trip "Alt+Enter${wm:+-$wm}" alt+Return
+    xdotool key --window "$window" Escape
+  fi
+  for _ in $(seq 50); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$demo_pid" 2>/dev/null
+  wait "$demo_pid" 2>/dev/null
+  demo_pid=
+  if [ -n "$wm" ]; then
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  fi
+done
 
 # Without the music: a real message box over the window; once it is closed the demo goes on silent.
 mkdir "$work/no-music"
