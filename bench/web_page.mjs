@@ -6,7 +6,7 @@
 //   node bench/web_page.mjs live  [--dir build-web] [--seconds 215] animation-frame gaps of a live run
 //
 // Each run opens the page in a fresh browser context (no cache shared between runs) from a loopback
-// server of its own. `open` reports the time from navigation to the first progress indication and to
+// server of its own, cross-origin isolated for a finer clock. `open` reports the time from navigation to the first progress indication and to
 // the start screen (the page's body data-state turning "start"). `live` clicks the start screen and
 // records every animation frame until the demo leaves its running state or --seconds pass, then
 // reports the gaps over 33 and 50 ms, the longest with the demo time it fell at, and the long tasks
@@ -51,7 +51,12 @@ function serve(dir) {
     if (path.endsWith('/')) path += 'index.html';
     try {
       const body = await readFile(join(dir, normalize(path).replace(/^(\.\.[/\\])+/, '')));
-      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'application/octet-stream' });
+      // Cross-origin isolation gives the page's clock 5 us steps instead of 100 us.
+      response.writeHead(200, {
+        'Content-Type': TYPES[extname(path)] || 'application/octet-stream',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+      });
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -145,10 +150,24 @@ async function measureOpen(browser, base, runs) {
     await waitForState(page, 'start', 60000);
     const start = await stateTime(page, 'start');
     const progress = await page.evaluate(() => window.hovetraBench.progressAt);
+    // A page that decodes the music apart from the start-up: until it is done, for its mark below.
+    await page
+      .waitForFunction(() => !window.hovetraPage.soundState || window.hovetraPage.soundState() !== 'decoding', { timeout: 30000, polling: 50 })
+      .catch(() => {});
+    // When the first text was painted and each download ended, on the same clock.
+    const steps = await page.evaluate(() => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0];
+      const files = performance
+        .getEntriesByType('resource')
+        .filter((entry) => /\.(wasm|ogg|js)$/.test(entry.name))
+        .map((entry) => `${entry.name.split('/').pop()} ${entry.responseEnd.toFixed(0)}`);
+      const marks = performance.getEntriesByType('mark').map((mark) => `${mark.name.replace('hovetra: ', '')} ${mark.startTime.toFixed(0)}`);
+      return `first paint ${paint ? paint.startTime.toFixed(0) : '-'}, loaded: ${files.join(', ')}` + (marks.length ? `; ${marks.join(', ')}` : '');
+    });
     starts.push(start);
     console.log(
-      `open run ${run + 1}: start screen at ${start.toFixed(0)} ms, progress shown at ` +
-        `${progress === null ? 'never' : progress.toFixed(0) + ' ms'} (load ${before} -> ${load()})`
+      `open run ${run + 1}: start screen at ${start.toFixed(0)} ms, progress line in the page at ` +
+        `${progress === null ? 'never' : progress.toFixed(0) + ' ms'}; ${steps} (load ${before} -> ${load()})`
     );
     await context.close();
   }
