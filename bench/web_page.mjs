@@ -4,13 +4,15 @@
 //   node bench/web_page.mjs open  [--dir build-web] [--runs 5]     navigation -> start screen
 //   node bench/web_page.mjs bench [--dir build-web] [--to 212.6]   the ?bench table and its worst rows
 //   node bench/web_page.mjs live  [--dir build-web] [--seconds 215] animation-frame gaps of a live run
+//   node bench/web_page.mjs idle  [--seconds 180]                  the same gaps on an empty page
 //
 // Each run opens the page in a fresh browser context (no cache shared between runs) from a loopback
 // server of its own, cross-origin isolated for a finer clock. `open` reports the time from navigation to the first progress indication and to
 // the start screen (the page's body data-state turning "start"). `live` clicks the start screen and
 // records every animation frame until the demo leaves its running state or --seconds pass, then
 // reports the gaps over 33 and 50 ms, the longest with the demo time it fell at, and the long tasks
-// Chromium saw. Every figure is printed with the machine's load average at its start and end, since
+// Chromium saw. `idle` counts the gaps of an empty page over the same time: what the machine's load
+// alone costs, the baseline for `live`. Every figure is printed with the machine's load average at its start and end, since
 // a shared machine distorts timings. CHROMIUM names another browser binary.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -37,7 +39,7 @@ function options(argv) {
     else if (name === '--seconds') result.seconds = Number(value);
     else throw new Error(`unknown option ${name}`);
   }
-  if (!['open', 'bench', 'live'].includes(result.mode)) throw new Error('mode: open, bench or live');
+  if (!['open', 'bench', 'live', 'idle'].includes(result.mode)) throw new Error('mode: open, bench, live or idle');
   return result;
 }
 
@@ -48,6 +50,11 @@ function load() {
 function serve(dir) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (path === '/idle') {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end('<!DOCTYPE html><title>idle</title><body data-state="idle"></body>');
+      return;
+    }
     if (path.endsWith('/')) path += 'index.html';
     try {
       const body = await readFile(join(dir, normalize(path).replace(/^(\.\.[/\\])+/, '')));
@@ -198,6 +205,40 @@ async function measureBench(browser, base, to) {
   await context.close();
 }
 
+function reportGaps(label, frames, longTasks, from, until, before) {
+  const gaps = [];
+  for (let i = 1; i < frames.length; ++i) gaps.push({ ms: frames[i] - frames[i - 1], at: (frames[i - 1] - from) / 1000 });
+  const over = (limit) => gaps.filter((gap) => gap.ms > limit).length;
+  const longest = [...gaps].sort((a, b) => b.ms - a.ms).slice(0, 5);
+  console.log(
+    `${label}: ${frames.length} animation frames in ${((until - from) / 1000).toFixed(1)} s; gaps > 33 ms: ${over(33)}, ` +
+      `> 50 ms: ${over(50)}, > 100 ms: ${over(100)}; longest ` +
+      longest.map((gap) => `${gap.ms.toFixed(0)} ms at ${gap.at.toFixed(1)} s`).join(', ') +
+      ` (load ${before} -> ${load()})`
+  );
+  const tasks = [...longTasks].sort((a, b) => b.ms - a.ms);
+  console.log(
+    `${label}: ${tasks.length} long tasks (> 50 ms)` +
+      (tasks.length ? '; longest ' + tasks.slice(0, 5).map((task) => `${task.ms.toFixed(0)} ms at ${((task.at - from) / 1000).toFixed(1)} s`).join(', ') : '')
+  );
+}
+
+async function measureIdle(browser, base, seconds) {
+  const before = load();
+  const { context, page } = await openPage(browser, base + '/idle');
+  const from = await page.evaluate(() => {
+    window.hovetraBench.recordFrames = true;
+    return performance.now();
+  });
+  await new Promise((done) => setTimeout(done, seconds * 1000));
+  const record = await page.evaluate(() => {
+    window.hovetraBench.recordFrames = false;
+    return { frames: window.hovetraBench.frames, longTasks: window.hovetraBench.longTasks, until: performance.now() };
+  });
+  reportGaps('idle', record.frames, record.longTasks.filter((task) => task.at >= from), from, record.until, before);
+  await context.close();
+}
+
 async function measureLive(browser, base, seconds) {
   const before = load();
   const { context, page } = await openPage(browser, base + '/');
@@ -218,23 +259,7 @@ async function measureLive(browser, base, seconds) {
     const until = ended ? ended.at : performance.now();
     return { frames: bench.frames.filter((at) => at >= from && at <= until), longTasks: bench.longTasks.filter((task) => task.at >= from && task.at <= until), until };
   }, startedAt);
-  const gaps = [];
-  for (let i = 1; i < record.frames.length; ++i)
-    gaps.push({ ms: record.frames[i] - record.frames[i - 1], at: (record.frames[i - 1] - startedAt) / 1000 });
-  const over = (limit) => gaps.filter((gap) => gap.ms > limit).length;
-  const longest = [...gaps].sort((a, b) => b.ms - a.ms).slice(0, 5);
-  const span = (record.until - startedAt) / 1000;
-  console.log(
-    `live: ${record.frames.length} animation frames in ${span.toFixed(1)} s; gaps > 33 ms: ${over(33)}, ` +
-      `> 50 ms: ${over(50)}, > 100 ms: ${over(100)}; longest ` +
-      longest.map((gap) => `${gap.ms.toFixed(0)} ms at ${gap.at.toFixed(1)} s`).join(', ') +
-      ` (load ${before} -> ${load()})`
-  );
-  const tasks = record.longTasks.sort((a, b) => b.ms - a.ms);
-  console.log(
-    `live: ${tasks.length} long tasks (> 50 ms)` +
-      (tasks.length ? '; longest ' + tasks.slice(0, 5).map((task) => `${task.ms.toFixed(0)} ms at ${((task.at - startedAt) / 1000).toFixed(1)} s`).join(', ') : '')
-  );
+  reportGaps('live', record.frames, record.longTasks, startedAt, record.until, before);
   await context.close();
 }
 
@@ -246,7 +271,8 @@ try {
   console.log(`${settings.mode}: ${settings.dir} (load ${load()})`);
   if (settings.mode === 'open') await measureOpen(browser, base, settings.runs);
   else if (settings.mode === 'bench') await measureBench(browser, base, settings.to);
-  else await measureLive(browser, base, settings.seconds);
+  else if (settings.mode === 'live') await measureLive(browser, base, settings.seconds);
+  else await measureIdle(browser, base, settings.seconds);
 } finally {
   await browser.close();
   server.close();
