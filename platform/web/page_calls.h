@@ -7,16 +7,17 @@ void web_draw_pixels(const uint8_t *rgba, int width, int height); // one picture
 void web_set_title(const char *title);                            // the page title
 uint32_t web_clock_ms(); // ms: the music's heard position while it plays, else performance.now()
 void web_message_box(const char *text, const char *caption); // a note on the page; does not wait
-// Plays the sound through Web Audio from its first frame; 0 when the page's audio context is not running.
-int web_audio_start(const int16_t *samples, int frames, int channels, int rate);
+// Plays the music file, as the page decoded it, through Web Audio from its first frame; 0 when the page's
+// audio context is not running or its decoded sound is not the stream's length.
+int web_audio_start(double frames, int channels, int rate);
 double web_audio_heard_seconds(); // seconds of the sound the listener has heard, never going back
 void web_audio_stop();
 void web_frame_shown(float t, int frame); // the frame asked for by web_stop_at is on the canvas
 
 // Waits that give the browser its turn; the demo's stack is kept (Asyncify) and resumed after.
 void web_wait_frame(); // until the next animation frame
-// Until the user starts the demo; the page meanwhile copies the sound (if any) into a Web Audio buffer.
-void web_wait_for_start(const int16_t *samples, int frames, int channels, int rate);
+// Until the user starts the demo and, when a music stream opened (`music` 1), the page has decoded the file.
+void web_wait_for_start(int music);
 void web_yield();   // until the browser has run its pending work
 void web_suspend(); // never resumes: the page keeps the last picture
 }

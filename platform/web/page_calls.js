@@ -2,7 +2,7 @@
 // as Module.page (platform/web/page/page.js), so this glue holds no state of its own.
 mergeInto(LibraryManager.library, {
   web_draw_pixels: function (rgba, width, height) {
-    Module.page.drawPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+    Module.page.drawPixels(HEAPU8.buffer, rgba, width, height);
   },
   web_set_title: function (title) {
     Module.page.setTitle(UTF8ToString(title));
@@ -13,10 +13,8 @@ mergeInto(LibraryManager.library, {
   web_message_box: function (text, caption) {
     Module.page.messageBox(UTF8ToString(text), UTF8ToString(caption));
   },
-  web_audio_start: function (samples, frames, channels, rate) {
-    const first = samples >> 1;
-    const view = HEAP16.subarray(first, first + frames * channels);
-    return Module.page.audioStart(view, frames, channels, rate) ? 1 : 0;
+  web_audio_start: function (frames, channels, rate) {
+    return Module.page.audioStart(frames, channels, rate) ? 1 : 0;
   },
   web_audio_heard_seconds: function () {
     return Module.page.audioHeardSeconds();
@@ -34,11 +32,9 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
-  web_wait_for_start: function (samples, frames, channels, rate) {
-    const first = samples >> 1;
-    const view = samples ? HEAP16.subarray(first, first + frames * channels) : null;
+  web_wait_for_start: function (music) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.page.waitForStart(view, frames, channels, rate, function () {
+      Module.page.waitForStart(music !== 0, function () {
         wakeUp();
       });
     });

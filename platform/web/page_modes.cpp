@@ -32,7 +32,7 @@ double LastYieldMs = 0.0;
 
 constexpr int WIDTH = picture::COLUMNS * picture::GLYPH_WIDTH;
 constexpr int HEIGHT = picture::ROWS * 8; // rows of the 8x8 font
-uint8_t Pixels[WIDTH * HEIGHT * 4]; // R, G, B, A
+uint8_t Pixels[WIDTH * HEIGHT * 4];       // R, G, B, A
 
 constexpr int BENCH_ROWS = 48;
 constexpr int BENCH_FRAMES = 8192; // more than the 6378 frames of the whole demo at 30 fps
@@ -132,10 +132,10 @@ bool silenced() {
     return Silent;
 }
 
-void wait_for_start(const int16_t *samples, int frames, int channels, int rate) {
+void wait_for_start(bool music) {
     if (Mode != Run::LIVE) return;
     draw_start_screen(false);
-    web_wait_for_start(samples, frames, channels, rate);
+    web_wait_for_start(music ? 1 : 0);
 }
 
 void music_started() {

@@ -12,8 +12,9 @@ bool silenced();         // every spectrum bin 0 and no sound
 // shown once on the virtual clock.
 void present_cells(const uint8_t *chars, const uint16_t *attrs);
 // Live runs: the start screen until the user starts the demo with a key or click, which lets the page
-// play sound; the page meanwhile readies the sound (null when none opened). Other runs go straight on.
-void wait_for_start(const int16_t *samples, int frames, int channels, int rate);
+// play sound, and until the page has decoded the music file when a stream opened (`music`). Other runs
+// go straight on.
+void wait_for_start(bool music);
 // The music has just started: the timeline's first frame begins, and with it the first timed frame.
 void music_started();
 // Draws 80 x 50 cells into the canvas with the 8x8 font and console colours, one font pixel per pixel.

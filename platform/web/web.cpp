@@ -23,8 +23,7 @@ int Keys[KEY_QUEUE];
 int KeyFirst = 0, KeyCount = 0;
 
 float Silence[audio::SPECTRUM_SIZE];
-int PlayingRate = 0; // frames per second of the sound handed to the page
-audio::Sound Music;  // the whole stream decoded: the page plays it from one Web Audio buffer
+int PlayingRate = 0; // frames per second of the stream the page plays
 
 // Offset of a write start in the 80 x 50 grid, and how many cells fit from there.
 uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
@@ -33,11 +32,11 @@ uint32_t clip_write(Coord start, uint32_t length, uint32_t *offset) {
     return length < CELLS - *offset ? length : CELLS - *offset;
 }
 
-bool start_page_audio(Stream *) {
-    if (web::on_virtual_clock() || web::silenced() || Music.frames == 0) return false;
-    PlayingRate = Music.rate;
-    return web_audio_start(Music.samples.data(), static_cast<int>(Music.frames), Music.channels,
-                           Music.rate) != 0;
+// The page plays the file as the browser decodes it; the stream here only feeds the spectrum.
+bool start_page_audio(Stream *stream) {
+    if (web::on_virtual_clock() || web::silenced() || stream->frames <= 0) return false;
+    PlayingRate = stream->rate;
+    return web_audio_start(static_cast<double>(stream->frames), stream->channels, stream->rate) != 0;
 }
 
 int64_t heard_frame() {
@@ -123,7 +122,8 @@ int MessageBoxA(void *, const char *text, const char *caption, unsigned) {
     return 1; // IDOK: the page shows the note and the demo goes on
 }
 
-// The audio context is created by the page on the user's gesture; the music is decoded here.
+// The audio context is created by the page on the user's gesture. The page decodes the file for playback
+// itself, off the main thread; the stream opened here is decoded as the spectrum reads it.
 bool FSOUND_Init(int, int, unsigned) {
     return true;
 }
@@ -139,10 +139,7 @@ bool FSOUND_DSP_SetActive(DspUnit *unit, bool active) {
     return true;
 }
 int FSOUND_Stream_Play(int, Stream *stream) {
-    if (stream && audio::decode_stream(stream, &Music))
-        web::wait_for_start(Music.samples.data(), static_cast<int>(Music.frames), Music.channels, Music.rate);
-    else
-        web::wait_for_start(nullptr, 0, 0, 0);
+    web::wait_for_start(stream != nullptr);
     int played = audio::play_stream(stream, &PageAudio, timeGetTime()) ? 1 : -1;
     web::music_started();
     return played;

@@ -1,5 +1,6 @@
-// The demo's page in headless Chromium: start screen, a live run with its music, Escape, the notes for a
-// missing soundtrack and for a browser without Web Audio, and single frames against hovetra-render's PNGs.
+// The demo's page in headless Chromium: start screen, a live run with its music, Escape, the progress
+// line and a start screen that does not wait for the music's decoding, the notes for a missing
+// soundtrack and for a browser without Web Audio, and single frames against hovetra-render's PNGs.
 // Environment: HOVETRA_WEB_DIR (the built page), HOVETRA_REF_DIR (PNGs of hovetra-render --silent
 // --png-at 40,120, in music/ of --png-at 40 with the music, and bench.txt, its --bench --to 22 table),
 // CHROMIUM (the browser binary).
@@ -68,7 +69,7 @@ after(async () => {
 });
 
 // A fresh page whose console errors, page errors and failed requests are collected.
-async function openPage(t, path, prepare) {
+async function openPage(t, path, prepare, navigation) {
   if (launchFailure) {
     t.skip(`Chromium cannot start: ${launchFailure}`);
     return null;
@@ -81,7 +82,7 @@ async function openPage(t, path, prepare) {
   });
   page.on('pageerror', (error) => page.errors.push(`page: ${error.message}`));
   if (prepare) await prepare(page);
-  await page.goto(base + path);
+  await page.goto(base + path, navigation);
   return page;
 }
 
@@ -112,6 +113,9 @@ describe('live page', () => {
     const page = await openPage(t, '/');
     if (!page) return;
     await waitForState(page, ['start'], 60000);
+    // The start screen comes before the browser has decoded the music, and a start waits for it (the
+    // next test); this one times a start with the music ready.
+    await page.waitForFunction(() => window.hovetraPage.soundState() === 'ready', { timeout: 60000, polling: 100 });
     assert.equal(await page.title(), STARTUP_TITLE, "the demo's start-up title, kept until the first frame");
     const startScreen = await canvasPixels(page);
     assert.ok(colourCount(startScreen) >= 3, 'the start screen shows its text');
@@ -147,6 +151,58 @@ describe('live page', () => {
     await page.mouse.click(650, 410);
     await page.waitForFunction(() => /^FPS=\d{4}$/.test(document.title), { timeout: 3000, polling: 100 });
     assert.ok(await page.evaluate(() => window.hovetraPage.audioPlaying()), 'a second run plays its music too');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a progress line before the program is here; the start screen before the music is decoded', async (t) => {
+    let releaseProgram;
+    const programHeld = new Promise((resolve) => {
+      releaseProgram = resolve;
+    });
+    const page = await openPage(t, '/', async (p) => {
+      // The program's download waits until the test lets it go.
+      await p.setRequestInterception(true);
+      p.on('request', async (request) => {
+        if (request.url().endsWith('/hovetra.wasm')) await programHeld;
+        request.continue();
+      });
+      // So does the browser's decoding of the music.
+      await p.evaluateOnNewDocument(() => {
+        const decode = BaseAudioContext.prototype.decodeAudioData;
+        let release;
+        const held = new Promise((resolve) => {
+          release = resolve;
+        });
+        window.releaseMusic = () => release();
+        window.musicDecodes = 0;
+        BaseAudioContext.prototype.decodeAudioData = function (data) {
+          ++window.musicDecodes;
+          return held.then(() => decode.call(this, data));
+        };
+      });
+    }, { waitUntil: 'domcontentloaded' });
+    if (!page) return;
+    const progress = () => page.$eval('#progress', (line) => (line.checkVisibility() ? line.textContent : ''));
+    await page.waitForFunction(() => /^loading: program \d+ %/.test(document.getElementById('progress').textContent), { timeout: 10000, polling: 50 });
+    assert.equal(await pageState(page), 'loading');
+    releaseProgram();
+
+    await waitForState(page, ['start'], 60000);
+    assert.equal(await page.evaluate(() => window.musicDecodes), 1, 'the browser decodes the music');
+    assert.equal(await page.evaluate(() => window.hovetraPage.soundState()), 'decoding');
+    assert.equal(await progress(), 'decoding the music');
+    await page.mouse.click(650, 410);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await pageState(page), 'starting', 'a start waits for the music');
+    assert.equal(await progress(), 'decoding the music: the demo starts when it is ready');
+    assert.equal(await page.title(), STARTUP_TITLE, 'no frame yet');
+
+    await page.evaluate(() => window.releaseMusic());
+    await page.waitForFunction(() => /^FPS=\d{4}$/.test(document.title), { timeout: 10000, polling: 100 });
+    assert.equal(await page.evaluate(() => window.hovetraPage.soundState()), 'ready');
+    assert.ok(await page.evaluate(() => window.hovetraPage.audioPlaying()), 'the music plays');
+    assert.equal(await progress(), '', 'the progress line is gone');
     assert.deepEqual(page.errors, []);
     await page.close();
   });

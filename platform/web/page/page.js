@@ -1,6 +1,7 @@
 // The demo's page: each run in a fresh module instance behind a loading and a start screen, the canvas,
 // keys, the music through Web Audio, and the query's test and timing runs (?t=SECONDS, ?silent, ?bench
-// or ?bench=SECONDS).
+// or ?bench=SECONDS). The browser decodes the music for playback on its own threads while the start
+// screen waits; the module decodes it again, as it plays, for the spectrum only.
 'use strict';
 
 (function () {
@@ -8,6 +9,7 @@
   const WIDTH = 640;
   const HEIGHT = 400;
   const AUDIO_WAIT_MS = 1000; // how long a start waits for the audio context to run
+  const LENGTH_SLACK_S = 0.05; // the browser's decoded music may end this far from the stream's length
   const ESCAPE = 27;
 
   const query = new URLSearchParams(location.search);
@@ -21,9 +23,11 @@
   const context2d = canvas.getContext('2d', { alpha: false });
   const note = document.getElementById('note');
   const table = document.getElementById('table');
+  const progress = document.getElementById('progress');
 
   let compiled = null; // the WebAssembly module, compiled once
-  let music = null; // the soundtrack's bytes, or null when the page has none
+  let soundtrack = Promise.resolve(null); // the music file's bytes, or null when the page has none
+  let expectMusic = false; // the run's music stream opened: its start waits for the decoded sound
   let demo = null; // the module instance of the next or current run
   let state = 'loading';
   let resumeDemo = null; // carries the waiting demo on from its start screen
@@ -37,16 +41,59 @@
     benchTable: null,
     audioState: () => (audio.context ? audio.context.state : 'none'),
     audioPlaying: () => audio.source !== null,
+    soundState: () => sound.state,
   };
   window.hovetraPage = page;
 
   function setState(next) {
     state = next;
     document.body.dataset.state = next;
+    showProgress();
   }
 
   function showNote(text) {
     note.textContent = text;
+  }
+
+  // ---- progress ---------------------------------------------------------------------------------
+
+  const loaded = { program: 0, music: 0 }; // fractions of the two downloads
+
+  // One line over the picture while anything loads; empty (hidden) when nothing does.
+  function showProgress() {
+    let text = '';
+    const percent = (fraction) => Math.floor(fraction * 100) + ' %';
+    if (state === 'loading' && !compiled)
+      text = `loading: program ${percent(loaded.program)}` + (noSound ? '' : `, music ${percent(loaded.music)}`);
+    else if (state === 'loading') text = 'loading: building the tables';
+    else if (sound.state === 'decoding' && state === 'starting') text = 'decoding the music: the demo starts when it is ready';
+    else if (sound.state === 'decoding' && state === 'start') text = 'decoding the music';
+    progress.textContent = text;
+  }
+
+  // A file's download as a response whose body counts its bytes into `part` of the progress line.
+  async function countedResponse(url, part, type) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || !total || typeof TransformStream === 'undefined') return response;
+    let size = 0;
+    const counter = new TransformStream({
+      transform(piece, controller) {
+        size += piece.byteLength;
+        loaded[part] = Math.min(size / total, 1);
+        showProgress();
+        controller.enqueue(piece);
+      },
+    });
+    return new Response(response.body.pipeThrough(counter), { headers: { 'Content-Type': type } });
+  }
+
+  // The program is compiled as it downloads, where the browser can.
+  async function compileProgram() {
+    const response = countedResponse('hovetra.wasm', 'program', 'application/wasm');
+    if (WebAssembly.compileStreaming) return WebAssembly.compileStreaming(response);
+    return WebAssembly.compile(await (await response).arrayBuffer());
   }
 
   // ---- picture ----------------------------------------------------------------------------------
@@ -63,16 +110,21 @@
     canvas.style.height = (HEIGHT * scale) / ratio + 'px';
   }
 
-  function drawPixels(rgba, width, height) {
-    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+  // The picture is always the same bytes of the module's memory: one ImageData over them serves every
+  // frame, made anew only for another module instance or a grown memory, so frames leave no garbage.
+  let picture = null;
+
+  function drawPixels(memory, address, width, height) {
+    const data = picture && picture.data;
+    if (!data || data.buffer !== memory || data.byteOffset !== address || picture.width !== width || picture.height !== height)
+      picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width, height);
+    context2d.putImageData(picture, 0, 0);
   }
 
   // ---- music ------------------------------------------------------------------------------------
 
   const audio = {
     context: null,
-    buffer: null, // the music, ready before the start
     source: null,
     startAt: 0, // context time when the sound's first frame was due
     originMs: 0, // page clock when it was started: the clock while it plays counts from here
@@ -100,26 +152,54 @@
     return audio.context.state === 'running';
   }
 
-  // The decoded sound as a Web Audio buffer, made while the start screen waits (no context needed).
-  function prepareSound(samples, frames, channels, rate) {
-    audio.buffer = null;
-    if (noSound || !samples || typeof AudioBuffer === 'undefined') return;
-    try {
-      audio.buffer = new AudioBuffer({ numberOfChannels: channels, length: frames, sampleRate: rate });
-    } catch (error) {
-      return; // a format this browser cannot hold: the demo runs silent
+  // The music decoded by the browser for playback: 'none' (no file, or no Web Audio to decode it),
+  // 'decoding', 'ready' or 'failed'. Decoding needs no running context, so it starts with the download.
+  const sound = { state: 'none', buffer: null, decoded: Promise.resolve() };
+
+  // Channels and frames per second from the Vorbis identification header on the first page, so that the
+  // browser decodes at the file's own rate; null when the bytes do not start so.
+  function vorbisShape(bytes) {
+    for (let i = 0; i + 16 <= Math.min(bytes.length, 512); ++i) {
+      if (bytes[i] !== 1 || String.fromCharCode(...bytes.subarray(i + 1, i + 7)) !== 'vorbis') continue;
+      const rate = (bytes[i + 12] | (bytes[i + 13] << 8) | (bytes[i + 14] << 16) | (bytes[i + 15] << 24)) >>> 0;
+      return { channels: bytes[i + 11], rate };
     }
-    for (let c = 0; c < channels; ++c) {
-      const out = audio.buffer.getChannelData(c);
-      for (let i = 0, j = c; i < frames; ++i, j += channels) out[i] = samples[j] / 32768;
-    }
+    return null;
   }
 
-  function audioStart(samples, frames, channels, rate) {
+  function decodeSound(bytes) {
+    const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    const shape = vorbisShape(bytes);
+    if (!Offline || !shape || !(window.AudioContext || window.webkitAudioContext)) return; // nothing could play it
+    let context;
+    try {
+      context = new Offline(Math.max(1, shape.channels), 1, shape.rate);
+    } catch (error) {
+      return; // a rate this browser cannot hold: the demo runs silent
+    }
+    sound.state = 'decoding';
+    showProgress();
+    // decodeAudioData takes the bytes over: it gets a copy, and the module the original.
+    sound.decoded = context.decodeAudioData(bytes.slice().buffer).then(
+      (buffer) => {
+        performance.mark('hovetra: music decoded');
+        sound.buffer = buffer;
+        sound.state = 'ready';
+        showProgress();
+      },
+      (error) => {
+        console.warn('the browser could not decode the music:', error);
+        sound.state = 'failed';
+        showProgress();
+      }
+    );
+  }
+
+  function audioStart(frames, channels, rate) {
     const context = audio.context;
     if (noSound || !context || context.state !== 'running') return false;
-    const buffer = audio.buffer;
-    if (!buffer || buffer.length !== frames || buffer.numberOfChannels !== channels || buffer.sampleRate !== rate)
+    const buffer = sound.buffer;
+    if (!buffer || buffer.numberOfChannels !== channels || Math.abs(buffer.duration - frames / rate) > LENGTH_SLACK_S)
       return false;
     const source = context.createBufferSource();
     source.buffer = buffer;
@@ -171,8 +251,8 @@
     audioStart,
     audioHeardSeconds,
     audioStop,
-    waitForStart: (samples, frames, channels, rate, resume) => {
-      prepareSound(samples, frames, channels, rate);
+    waitForStart: (musicOpened, resume) => {
+      expectMusic = musicOpened;
       resumeDemo = resume;
       setState('start');
     },
@@ -203,7 +283,9 @@
   // exit(0), which the module reports as an ExitStatus; the page then stops the sound, as the end of a
   // process would.
   async function runDemo() {
+    const music = await soundtrack;
     if (music) demo.FS.writeFile('/' + MUSIC_FILE, music);
+    performance.mark('hovetra: entry routine');
     let failure = null;
     try {
       await demo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
@@ -238,8 +320,12 @@
     setState('starting');
     if (!noSound) {
       openAudioContext(); // inside the gesture
-      if (!(await audioRunning()))
+      const running = audioRunning();
+      if (expectMusic && audio.context) await sound.decoded; // the progress line says so meanwhile
+      if (!(await running))
         showNote('Sound could not start in this browser: the demo runs silent, on the page clock.');
+      else if (expectMusic && sound.state !== 'ready')
+        showNote('This browser could not decode the music: the demo runs silent, on the page clock.');
     }
     const resume = resumeDemo;
     resumeDemo = null;
@@ -290,20 +376,24 @@
   window.addEventListener('click', () => start());
   window.addEventListener('resize', fitCanvas);
 
+  // The program and the music download side by side; the music is handed to the browser's decoder
+  // as soon as it is here, while the module builds its tables.
   async function load() {
     fitCanvas();
-    const [wasm, sound] = await Promise.all([
-      fetch('hovetra.wasm').then((response) => {
-        if (!response.ok) throw new Error('hovetra.wasm: ' + response.status);
-        return response.arrayBuffer();
-      }),
-      fetch(MUSIC_FILE).then(
-        (response) => (response.ok ? response.arrayBuffer() : null),
+    showProgress();
+    soundtrack = countedResponse(MUSIC_FILE, 'music', 'audio/ogg')
+      .then((response) => response.arrayBuffer())
+      .then(
+        (buffer) => {
+          performance.mark('hovetra: music downloaded');
+          const bytes = new Uint8Array(buffer);
+          if (!noSound) decodeSound(bytes);
+          return bytes;
+        },
         () => null
-      ),
-    ]);
-    compiled = await WebAssembly.compile(wasm);
-    music = sound ? new Uint8Array(sound) : null;
+      );
+    compiled = await compileProgram();
+    performance.mark('hovetra: program compiled');
     if (stopAt !== null) {
       demo = await newInstance();
       await runTestFrame();
