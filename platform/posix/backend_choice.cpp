@@ -1,10 +1,11 @@
-// The POSIX build's two displays, the terminal and the window: the choice from --window or
-// HOVETRA_WINDOW=1, and each console, keyboard and message box call sent to the chosen one.
+// The POSIX build's command line and its two displays, the terminal and the window: the choice from
+// --window or HOVETRA_WINDOW=1, and each console, keyboard and message box call sent to the chosen one.
+#include "platform/command_line.h"
+#include "platform/music_path.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 #include "platform/window/window.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,25 +14,40 @@ namespace {
 
 bool UseWindow = false;
 
+bool choose_window(const char *) {
+    UseWindow = true;
+    return true;
+}
+bool choose_terminal(const char *) {
+    UseWindow = false;
+    return true;
+}
+
+// The demo's options; --help and --version come with the reader and are listed after these.
+const Option OPTIONS[] = {
+    {"--window", nullptr, "draw in a window, in square 8x8 cells (also HOVETRA_WINDOW=1)", choose_window},
+    {"--terminal", nullptr, "draw in this terminal (the default)", choose_terminal},
+    {"--music", "FILE",
+     "play FILE; without it Morv-Quintaleb.ogg is looked for in the working\n"
+     "folder, beside the program, then in ../share/hovetra/ from it",
+     set_music_file},
+};
+
+const ProgramHelp HELP = {
+    "[options]",
+    "Plays the demo with its music for 212.6 seconds in this terminal (80x50 cells, UTF-8, colours) or in\n"
+    "a window. Escape quits.",
+    "Environment:\n"
+    "  HOVETRA_WINDOW=1      as --window\n"
+    "  HOVETRA_FPS=N         frames per second, 0 to 1000 (default 60; 0: back to back)",
+};
+
 } // namespace
 
 bool read_backend_options(int argc, char **argv) {
     const char *env = std::getenv("HOVETRA_WINDOW");
     UseWindow = env && std::strcmp(env, "1") == 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0) {
-            UseWindow = true;
-        } else if (std::strcmp(argv[i], "--terminal") == 0) {
-            UseWindow = false;
-        } else {
-            std::fprintf(stderr,
-                         "hovetra: unknown option '%s' (--window: draw in a window; --terminal: "
-                         "in this terminal, the default)\n",
-                         argv[i]);
-            return false;
-        }
-    }
-    return true;
+    return read_command_line(argc, argv, "hovetra", HELP, OPTIONS, sizeof OPTIONS / sizeof OPTIONS[0]);
 }
 
 Handle GetStdHandle(uint32_t which) {
