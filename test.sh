@@ -77,6 +77,21 @@ elif [ "$web_status" -ne 0 ]; then
   failed=$((failed + 1)) # the stage broke before its tests ran
 fi
 
-# Both ctest runs, the window and the browser tests together, in the plain form CI reads.
+# The release: ./release.sh writes dist/ from the trees built above, then the package is installed and
+# removed, the bundles run from other folders and built twice for a byte comparison. Its counts join the
+# totals, and a failure fails the run at the end.
+release_log=$(mktemp)
+release_status=0
+tests/release/run_release_tests.sh 2>&1 | tee "$release_log" || release_status=$?
+release_line=$(grep -E '^release: [0-9]+ passed, [0-9]+ failed' "$release_log" | tail -n 1 || true)
+rm -f "$release_log"
+if [ -n "$release_line" ]; then
+  passed=$((passed + $(sed -E 's/^release: ([0-9]+) passed.*/\1/' <<<"$release_line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$release_line")))
+elif [ "$release_status" -ne 0 ]; then
+  failed=$((failed + 1)) # the stage broke before its tests ran
+fi
+
+# Both ctest runs, the window, browser and release tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
-[ "$window_status" -eq 0 ] && [ "$web_status" -eq 0 ]
+[ "$window_status" -eq 0 ] && [ "$web_status" -eq 0 ] && [ "$release_status" -eq 0 ]
