@@ -61,7 +61,7 @@ echo "package: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), $(st
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 if command -v lintian >/dev/null; then
   lintian_log=$work/lintian.log
-  lintian --info --display-info "$deb" >"$lintian_log" 2>&1 || true
+  lintian --display-info "$deb" >"$lintian_log" 2>&1 || true
   echo "lintian says:"
   sed 's/^/  /' "$lintian_log"
   errors=$(grep -c '^E: ' "$lintian_log" || true)
@@ -73,28 +73,30 @@ fi
 # ---- a demo in an 80x50 pane -------------------------------------------------------------------------
 # Runs the command in an 80x50 tmux pane started in folder `from`; passes when the title turns into
 # FPS= and four digits with a full screen of glyphs and the music box never showed, and Escape ends it
-# with exit code 0. The last screen is kept in $work/LABEL.screen.
+# with exit code 0.
 demo_in_pane() {
   local label=$1 from=$2 command=$3
-  local rc=$work/$label.rc i title="" glyphs=0 box=0 framed=0
+  local file i title="" glyphs=0 box=0 framed=0
+  file=$work/$(tr -c 'A-Za-z0-9\n' '_' <<<"$label")
+  local rc=$file.rc screen=$file.screen
   rm -f "$rc"
   tmux -L "$socket" -f /dev/null new-session -d -s demo -x 80 -y 50 -c "$from" \
     "TERM=xterm-256color SDL_AUDIODRIVER=dummy $command; echo \$? >'$rc'"
   for ((i = 0; i < 120; ++i)); do
     sleep 0.5
-    tmux -L "$socket" capture-pane -p -t demo >"$work/$label.screen" 2>/dev/null || break
-    grep -q "Impossible d'ouvrir la musique" "$work/$label.screen" && box=1 && break
+    tmux -L "$socket" capture-pane -p -t demo >"$screen" 2>/dev/null || break
+    grep -q "Impossible d'ouvrir la musique" "$screen" && box=1 && break
     title=$(tmux -L "$socket" display -p -t demo '#{pane_title}')
-    glyphs=$(tr -d ' \n' <"$work/$label.screen" | wc -m)
+    glyphs=$(tr -d ' \n' <"$screen" | wc -m)
     if [[ $title =~ ^FPS=[0-9]{4}$ ]] && ((glyphs >= 400)); then
       framed=$((framed + 1))
       ((framed >= 4)) && break
     fi
   done
   if ((box)); then
-    fail "$label: the music box shows (see $work/$label.screen)"
+    fail "$label: the music box shows (see $screen)"
   elif ((framed < 4)); then
-    fail "$label: no frames (title '$title', $glyphs glyphs; see $work/$label.screen)"
+    fail "$label: no frames (title '$title', $glyphs glyphs; see $screen)"
   else
     ok "$label: frames with the music, no message box ($glyphs glyphs, title $title)"
   fi
@@ -121,9 +123,9 @@ else
     ok "apt-get install ./$deb"
     dpkg-query -L hovetra | sort >"$work/files"
     demo_in_pane "installed hovetra from /" / "hovetra"
-    got=$(cd / && hovetra --version)
+    got=$(cd / && hovetra --version) || true
     if [ "$got" = "$expected_version" ]; then ok "hovetra --version: $got"; else fail "hovetra --version: '$got', built '$expected_version'"; fi
-    got=$(cd / && hovetra-render --version)
+    got=$(cd / && hovetra-render --version) || true
     [[ $got == "hovetra-render $version"* ]] && ok "hovetra-render --version: $got" || fail "hovetra-render --version: '$got'"
     if grep -qx /usr/share/man/man1/hovetra.1.gz "$work/files" && [ ! -e /usr/share/man/man1/hovetra.1.gz ]; then
       skip "man -w hovetra: dpkg is set to leave manual pages out (/etc/dpkg/dpkg.cfg.d)"
