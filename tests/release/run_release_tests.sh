@@ -39,7 +39,7 @@ clean_up() {
   fi
   tmux -L "$socket" kill-server 2>/dev/null || true
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$work"
+  rm -rf "$work" "$root/build-release-check"
 }
 trap clean_up EXIT
 
@@ -247,12 +247,20 @@ for f in "$work"/first/*; do
 done
 [ "$same" -eq 0 ] || ok "release.sh run twice: all $(ls "$work/first" | wc -l) files byte-identical"
 
-# The Linux programs built afresh in a clone at another path (with this tree's changes, if any).
-clone=$work/clone/hovetra
+# The Linux programs built afresh in a clone at another path (with this tree's changes, if any), with
+# the compiler launcher of build/ if it has one: ccache names sources relative to its base folder, so
+# the clone sits inside this tree, and it compiles everything again rather than take cached objects.
+clone=$root/build-release-check/hovetra
+rm -rf "$root/build-release-check"
 git clone -q "$root" "$clone"
 git -C "$root" diff --binary HEAD | git -C "$clone" apply --allow-empty
 git -C "$root" ls-files --others --exclude-standard -z | (cd "$root" && xargs -0 -r cp --parents -t "$clone")
-if (cd "$clone" && ./release.sh --linux) >"$work/clone.log" 2>&1; then
+launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build/CMakeCache.txt)
+if [ -n "$launcher" ]; then
+  cmake -S "$clone" -B "$clone/build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
+    -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
+fi
+if (cd "$clone" && CCACHE_RECACHE=1 ./release.sh --linux) >"$work/clone.log" 2>&1; then
   for f in "hovetra_${version}_amd64.deb" "hovetra-$version-linux-x86_64.tar.gz"; do
     if cmp "$work/first/$f" "$clone/dist/$f"; then
       ok "$f built again from a fresh clone elsewhere: byte-identical"
