@@ -27,6 +27,26 @@ run_ctest() {
   failed=$((failed + fail))
 }
 
+# Runs a stage script that ends with a line "LABEL: N passed, M failed"; its counts join the totals.
+# A failing stage does not stop the later ones: its status is kept in stage_failures and fails the run
+# at the end. A stage that broke before its tests ran counts as one failure.
+stage_failures=0
+run_stage() {
+  local label=$1 log status=0 line
+  shift
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log" || status=$?
+  line=$(grep -E "^$label: [0-9]+ passed, [0-9]+ failed" "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^[^:]*: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+  elif [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  [ "$status" -eq 0 ] || stage_failures=$((stage_failures + 1))
+}
+
 # Every option is set here, whatever an earlier configuration (run.sh's, say) left in the cache.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOVETRA_TESTS=ON -DHOVETRA_BENCH=ON \
   -DHOVETRA_TOOLS=ON -DHOVETRA_SANITIZE=OFF >/dev/null
@@ -45,33 +65,12 @@ run_ctest env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # The demo in a window on a virtual X display (skipped, with the reason, without Xvfb).
-# Its failures join the totals and fail the run at the end, so the later stages still run.
-window_log=$(mktemp)
-window_status=0
-tests/window/run_xvfb_test.sh build 2>&1 | tee "$window_log" || window_status=$?
-window_line=$(grep -E '^window tests: [0-9]+ passed, [0-9]+ failed$' "$window_log" | tail -n 1 || true)
-rm -f "$window_log"
-if [ -n "$window_line" ]; then
-  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$window_line")))
-  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$window_line")))
-elif [ "$window_status" -ne 0 ]; then
-  failed=$((failed + 1)) # the stage broke before its tests ran
-fi
+run_stage "window tests" tests/window/run_xvfb_test.sh build
 
 # hovetra --serve on the loopback: telnet and netcat in a tmux pane, a pyte viewer against
 # hovetra-render, a port in use, serve_load with 20 viewers, SIGTERM (skipped, with the reason, without
-# its tools). Its counts join the totals; a failure fails the run at the end.
-serve_log=$(mktemp)
-serve_status=0
-tests/serve/run_serve_tests.sh build 2>&1 | tee "$serve_log" || serve_status=$?
-serve_line=$(grep -E '^serve tests: [0-9]+ passed, [0-9]+ failed$' "$serve_log" | tail -n 1 || true)
-rm -f "$serve_log"
-if [ -n "$serve_line" ]; then
-  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$serve_line")))
-  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$serve_line")))
-elif [ "$serve_status" -ne 0 ]; then
-  failed=$((failed + 1)) # the stage broke before its tests ran
-fi
+# its tools).
+run_stage "serve tests" tests/serve/run_serve_tests.sh build
 
 # Short bounded fuzzing runs of the music opener and the viewers' telnet parser (clang's libFuzzer).
 tools/fuzz/run.sh 20
@@ -80,19 +79,13 @@ tools/fuzz/run.sh telnet 10
 # The Windows build under Wine.
 tests/wine/run_wine_tests.sh
 
-# The browser build in headless Chromium; its counts join the totals, and a failure fails the run at the end.
-web_log=$(mktemp)
-web_status=0
-tests/web/run_web_tests.sh 2>&1 | tee "$web_log" || web_status=$?
-web_line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed' "$web_log" | tail -n 1 || true)
-rm -f "$web_log"
-if [ -n "$web_line" ]; then
-  passed=$((passed + $(sed -E 's/^web: ([0-9]+) passed.*/\1/' <<<"$web_line")))
-  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$web_line")))
-elif [ "$web_status" -ne 0 ]; then
-  failed=$((failed + 1)) # the stage broke before its tests ran
-fi
+# The browser build in headless Chromium.
+run_stage web tests/web/run_web_tests.sh
 
-# Both ctest runs, the window, server and browser tests together, in the plain form CI reads.
+# The release: ./release.sh writes dist/ from the trees built above, then the package is installed and
+# removed, the bundles run from other folders and built twice for a byte comparison.
+run_stage release tests/release/run_release_tests.sh
+
+# Both ctest runs, the window, server, browser and release tests together, in the plain form CI reads.
 echo "tests: $passed passed, $failed failed"
-[ "$window_status" -eq 0 ] && [ "$serve_status" -eq 0 ] && [ "$web_status" -eq 0 ]
+[ "$stage_failures" -eq 0 ]

@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "textmode/textmode.h"
 #ifdef HOVETRA_SERVE
+#include "platform/music_path.h"
 #include "platform/serve/serve.h"
 #endif
 
@@ -12,7 +13,8 @@ int main(int argc, char **argv) {
 #ifdef HOVETRA_SERVE
     if (platform::serve::serving())
         return platform::serve::run_server(hovetra::init_frame_pipeline, hovetra::run_showing,
-                                           hovetra::MUSIC_FILE, &hovetra::SceneTime);
+                                           platform::find_music_file(hovetra::MUSIC_FILE),
+                                           &hovetra::SceneTime);
 #endif
     return hovetra::run_demo();
 }

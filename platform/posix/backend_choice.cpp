@@ -1,11 +1,13 @@
-// The POSIX build's two displays, the terminal and the window: the choice from --window or
-// HOVETRA_WINDOW=1, and each console, keyboard and message box call sent to the chosen one.
+// The POSIX build's command line and its displays, the terminal, the window and the server's viewers:
+// the choice from --window, HOVETRA_WINDOW=1 or --serve, and each console, keyboard and message box
+// call sent to the chosen one.
+#include "platform/command_line.h"
+#include "platform/music_path.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 #include "platform/serve/serve.h"
 #include "platform/window/window.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,27 +16,48 @@ namespace {
 
 bool UseWindow = false;
 
+bool choose_window(const char *) {
+    UseWindow = true;
+    return true;
+}
+bool choose_terminal(const char *) {
+    UseWindow = false;
+    return true;
+}
+
+// The demo's options; --help and --version come with the reader and are listed after these.
+const Option OPTIONS[] = {
+    {"--window", nullptr, "draw in a window, in square 8x8 cells (also HOVETRA_WINDOW=1)", choose_window},
+    {"--terminal", nullptr, "draw in this terminal (the default)", choose_terminal},
+    {"--music", "FILE",
+     "play FILE; without it Morv-Quintaleb.ogg is looked for in the working\n"
+     "folder, beside the program, then in ../share/hovetra/ from it",
+     set_music_file},
+    {"--serve", "[HOST:]PORT",
+     "show the demo to terminal viewers over TCP (telnet or nc), without sound;\n"
+     "HOST is an IPv4 address, 127.0.0.1 unless given (0.0.0.0: all interfaces)",
+     serve::take_serve},
+    {"--serve-fps", "N", "frames per second sent to each viewer, 1 to 60 (default 60)", serve::take_serve_fps},
+    {"--max-viewers", "N", "viewers served at once, 1 to 1024 (default 256)", serve::take_max_viewers},
+    {"--max-per-address", "N", "viewers from one address at once, 1 to 1024 (default 8)",
+     serve::take_max_per_address},
+};
+
+const ProgramHelp HELP = {
+    "[options]",
+    "Plays the demo with its music for 212.6 seconds in this terminal (80x50 cells, UTF-8, colours) or in\n"
+    "a window, or serves it to terminal viewers over the network (--serve). Escape quits.",
+    "Environment:\n"
+    "  HOVETRA_WINDOW=1      as --window\n"
+    "  HOVETRA_FPS=N         frames per second, 0 to 1000 (default 60; 0: back to back)",
+};
+
 } // namespace
 
 bool read_backend_options(int argc, char **argv) {
     const char *env = std::getenv("HOVETRA_WINDOW");
     UseWindow = env && std::strcmp(env, "1") == 0;
-    for (int i = 1; i < argc; ++i) {
-        int server_option = serve::read_option(argc, argv, &i);
-        if (server_option < 0) return false;
-        if (server_option > 0) continue;
-        if (std::strcmp(argv[i], "--window") == 0) {
-            UseWindow = true;
-        } else if (std::strcmp(argv[i], "--terminal") == 0) {
-            UseWindow = false;
-        } else {
-            std::fprintf(stderr,
-                         "hovetra: unknown option '%s' (--window: draw in a window; --terminal: "
-                         "in this terminal, the default; --serve [HOST:]PORT: show to viewers over TCP)\n",
-                         argv[i]);
-            return false;
-        }
-    }
+    if (!read_command_line(argc, argv, "hovetra", HELP, OPTIONS, sizeof OPTIONS / sizeof OPTIONS[0])) return false;
     if (serve::serving()) UseWindow = false;
     return serve::check_options();
 }

@@ -1,6 +1,7 @@
 // The terminal backend's music: streamed from the file, played through SDL2, or on the clock without a
 // device.
 #include "platform/audio/audio.h"
+#include "platform/music_path.h"
 #include "platform/platform.h"
 #include "platform/posix/sdl_output.h"
 #include "platform/serve/serve.h"
@@ -12,7 +13,8 @@ bool FSOUND_Init(int, int, unsigned) {
     return serve::serving() || sdl::init_audio();
 }
 Stream *FSOUND_Stream_Open(const char *name, unsigned, int, int) {
-    return serve::serving() ? serve_backend::FSOUND_Stream_Open(name) : audio::open_stream(name);
+    const char *path = find_music_file(name);
+    return serve::serving() ? serve_backend::FSOUND_Stream_Open(path) : audio::open_stream(path);
 }
 DspUnit *FSOUND_DSP_GetFFTUnit() {
     return audio::fft_unit();

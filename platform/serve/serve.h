@@ -9,10 +9,11 @@ namespace platform::serve {
 constexpr int SHOWING_INTERVAL_S = 10; // a new showing starts at most this often
 constexpr double DEFAULT_FPS = 60.0;   // frames per second of a showing, at most
 
-// Reads one of the server's options at argv[*i] (--serve [HOST:]PORT, --serve-fps N, --max-viewers N,
-// --max-per-address N), taking its value too: 1 when it was one, 0 when it was not, -1 after a
-// one-line message when its value is wrong.
-int read_option(int argc, char **argv, int *i);
+// The server's options, rows of the demo's option table: each takes its value, false when refused.
+bool take_serve(const char *value);           // [HOST:]PORT, HOST an IPv4 address (default 127.0.0.1)
+bool take_serve_fps(const char *value);       // 1 to 60
+bool take_max_viewers(const char *value);     // 1 to 1024
+bool take_max_per_address(const char *value); // 1 to 1024
 // After all options: false, with a message, when a server option came without --serve.
 bool check_options();
 bool serving();

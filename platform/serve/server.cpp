@@ -335,42 +335,33 @@ bool serving() {
     return Serving;
 }
 
-int read_option(int argc, char **argv, int *i) {
-    const char *name = argv[*i];
-    bool known = std::strcmp(name, "--serve") == 0 || std::strcmp(name, "--serve-fps") == 0 ||
-                 std::strcmp(name, "--max-viewers") == 0 || std::strcmp(name, "--max-per-address") == 0;
-    if (!known) return 0;
-    if (*i + 1 >= argc) {
-        std::fprintf(stderr, "hovetra: %s needs a value\n", name);
-        return -1;
-    }
-    const char *value = argv[++*i];
+bool take_serve(const char *value) {
+    Serving = true;
+    return parse_address(value);
+}
+
+bool take_serve_fps(const char *value) {
     long n;
-    if (std::strcmp(name, "--serve") == 0) {
-        Serving = true;
-        if (!parse_address(value)) {
-            std::fprintf(stderr, "hovetra: --serve takes [HOST:]PORT, HOST an IPv4 address, not '%s'\n",
-                         value);
-            return -1;
-        }
-        return 1;
-    }
     ServerOptionSeen = true;
-    if (std::strcmp(name, "--serve-fps") == 0) {
-        if (!parse_count(value, 1, 60, &n)) {
-            std::fprintf(stderr, "hovetra: --serve-fps takes 1 to 60, not '%s'\n", value);
-            return -1;
-        }
-        Fps = static_cast<double>(n);
-    } else if (!parse_count(value, 1, VIEWERS_LIMIT, &n)) {
-        std::fprintf(stderr, "hovetra: %s takes 1 to %d, not '%s'\n", name, VIEWERS_LIMIT, value);
-        return -1;
-    } else if (std::strcmp(name, "--max-viewers") == 0) {
-        MaxViewers = static_cast<int>(n);
-    } else {
-        MaxPerAddress = static_cast<int>(n);
-    }
-    return 1;
+    if (!parse_count(value, 1, 60, &n)) return false;
+    Fps = static_cast<double>(n);
+    return true;
+}
+
+bool take_max_viewers(const char *value) {
+    long n;
+    ServerOptionSeen = true;
+    if (!parse_count(value, 1, VIEWERS_LIMIT, &n)) return false;
+    MaxViewers = static_cast<int>(n);
+    return true;
+}
+
+bool take_max_per_address(const char *value) {
+    long n;
+    ServerOptionSeen = true;
+    if (!parse_count(value, 1, VIEWERS_LIMIT, &n)) return false;
+    MaxPerAddress = static_cast<int>(n);
+    return true;
 }
 
 bool check_options() {

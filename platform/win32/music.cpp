@@ -1,6 +1,7 @@
 // The Windows backend's music: streamed from the file, played through waveOut, or on the clock without a
 // device.
 #include "platform/audio/audio.h"
+#include "platform/music_path.h"
 #include "platform/platform.h"
 #include "platform/win32/audio_waveout.h"
 
@@ -10,7 +11,7 @@ bool FSOUND_Init(int, int, unsigned) {
     return true; // waveOut needs no set-up: the device opens when the stream plays
 }
 Stream *FSOUND_Stream_Open(const char *name, unsigned, int, int) {
-    return audio::open_stream(name);
+    return audio::open_stream(find_music_file(name));
 }
 DspUnit *FSOUND_DSP_GetFFTUnit() {
     return audio::fft_unit();

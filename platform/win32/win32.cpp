@@ -1,5 +1,7 @@
 // Windows backend: the real console, multimedia clock, console keyboard and message box.
 // Frames go out at a steady rate: the attribute write that ends a frame waits for its period.
+#include "platform/command_line.h"
+#include "platform/music_path.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
 
@@ -48,8 +50,22 @@ void wait_for_turn() {
 
 } // namespace
 
-bool read_backend_options(int, char **) {
-    return true; // the console is the only display
+// The console is the only display: the music is the one thing to choose.
+const Option OPTIONS[] = {
+    {"--music", "FILE",
+     "play FILE; without it Morv-Quintaleb.ogg is looked for in the working\n"
+     "folder, then beside hovetra.exe",
+     set_music_file},
+};
+const ProgramHelp HELP = {
+    "[options]",
+    "Plays the demo with its music for 212.6 seconds in this console (80x50 cells). Escape quits.",
+    "Environment:\n"
+    "  HOVETRA_FPS=N         frames per second, 0 to 1000 (default 60; 0: back to back)",
+};
+
+bool read_backend_options(int argc, char **argv) {
+    return read_command_line(argc, argv, "hovetra", HELP, OPTIONS, sizeof OPTIONS / sizeof OPTIONS[0]);
 }
 
 Handle GetStdHandle(uint32_t which) {

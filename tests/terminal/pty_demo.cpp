@@ -70,7 +70,10 @@ PtyDemo::PtyDemo(const DemoOptions &options) {
         signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
         rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core); // the crash cases leave no core files behind
-        execl(HOVETRA_DEMO_BIN, HOVETRA_DEMO_BIN, static_cast<char *>(nullptr));
+        // The music from the (empty) working folder only: the soundtrack beside the build's binary is not
+        // looked for, so the box comes.
+        execl(HOVETRA_DEMO_BIN, HOVETRA_DEMO_BIN, "--music", "Morv-Quintaleb.ogg",
+              static_cast<char *>(nullptr));
         _exit(127);
     }
 }

@@ -2,7 +2,8 @@
 # The demo's page in headless Chromium (Debian's chromium, driven by puppeteer-core from npm): builds
 # build-web/ and the reference PNGs of hovetra-render, then runs tests/web/browser_test.mjs.
 # Skipped with the reason when Chromium or npm is missing; Chromium that cannot start skips each test.
-# HOVETRA_TEST_CHROMIUM names another Chromium binary.
+# HOVETRA_TEST_CHROMIUM names another Chromium binary; HOVETRA_WEB_DIR another page to test (the unpacked
+# web bundle, say) instead of building build-web/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -13,7 +14,11 @@ skip() {
   exit 0
 }
 
-./build-web.sh
+web_dir=${HOVETRA_WEB_DIR:-}
+if [ -z "$web_dir" ]; then
+  ./build-web.sh
+  web_dir=$root/build-web
+fi
 scripts/install-deps.sh webtest
 command -v chromium >/dev/null || skip "browser tests: chromium is not installed"
 command -v npm >/dev/null || skip "browser tests: npm is not installed"
@@ -34,7 +39,7 @@ cmake --build build -j "$(nproc)" --target soundtrack_ogg
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 log=$(mktemp)
 status=0
-HOVETRA_WEB_DIR="$root/build-web" HOVETRA_REF_DIR="$root/$ref" CHROMIUM=${HOVETRA_TEST_CHROMIUM:-$(command -v chromium)} \
+HOVETRA_WEB_DIR="$web_dir" HOVETRA_REF_DIR="$root/$ref" CHROMIUM=${HOVETRA_TEST_CHROMIUM:-$(command -v chromium)} \
   node --test --test-reporter=spec tests/web/browser_test.mjs 2>&1 | tee "$log" || status=$?
 count() { grep -E "^ℹ $1 [0-9]+" "$log" | grep -oE '[0-9]+$' || echo 0; }
 reason=$(grep -m 1 -oE '# Chromium cannot start: .*' "$log" || true)

@@ -243,8 +243,9 @@ for wm in "" openbox; do
 done
 
 # Without the music: a real message box over the window; once it is closed the demo goes on silent.
+# (--music: from the working folder only, not the soundtrack beside the binary)
 mkdir "$work/no-music"
-(cd "$work/no-music" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/no-music.log" 2>&1 &
+(cd "$work/no-music" && SDL_AUDIODRIVER=dummy exec "$demo" --window --music Morv-Quintaleb.ogg) >"$work/no-music.log" 2>&1 &
 demo_pid=$!
 box=
 for _ in $(seq 150); do

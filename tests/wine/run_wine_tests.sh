@@ -104,13 +104,14 @@ count_colours() {
     { grep -cv $'^\e\\[\\(0\\|39\\|49\\)\\?m$' || true; }
 }
 
-# Runs hovetra.exe with `dir` as working directory; checks frames, the FPS title, Escape and the exit code.
+# Runs hovetra.exe with `dir` as working directory and the options after it; checks frames, the FPS
+# title, Escape and the exit code.
 run_demo() {
-  local label=$1 dir=$2
+  local label=$1 dir=$2 options=${3:-}
   local rc=$dir/rc exe_win
   exe_win="Z:$(echo "$root/build-win/hovetra.exe" | tr / '\\')"
   rm -f "$rc"
-  printf '@"%s"\r\n@exit %%ERRORLEVEL%%\r\n' "$exe_win" >"$dir/run.bat"
+  printf '@"%s" %s\r\n@exit %%ERRORLEVEL%%\r\n' "$exe_win" "$options" >"$dir/run.bat"
   pane -f /dev/null new-session -d -s demo -x 80 -y 50 \
     "cd '$dir' && wine cmd; echo \$? > '$rc'" \; set-option -t demo remain-on-exit on >/dev/null
 
@@ -169,6 +170,7 @@ mkdir -p "$work/with-music" "$work/without-music"
 cp build-win/Morv-Quintaleb.ogg "$work/with-music/"
 rm -f "$work/without-music/Morv-Quintaleb.ogg"
 run_demo hovetra.exe "$work/with-music"
-run_demo "hovetra.exe without its music" "$work/without-music"
+# The music from the working folder only, not the copy beside hovetra.exe.
+run_demo "hovetra.exe without its music" "$work/without-music" "--music Morv-Quintaleb.ogg"
 echo "frame rates seen in the Wine pane (FPS title samples):$fps_seen"
 exit "$failed"

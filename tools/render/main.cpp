@@ -3,6 +3,7 @@
 #include "output.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
+#include "platform/version.h"
 #include "platform/posix/terminal_encoder.h"
 #include "console_font.h"
 #include "platform/picture/picture.h"
@@ -64,6 +65,7 @@ Outputs (any combination):
   --bench               per window and sub-scene: compute time per frame (median, min, max), the
                         conversion and terminal encode times (median) and terminal bytes per frame
   --help                this text
+  --version             the program's name and version
 
 A file appears under its name only once it is complete; an existing device or FIFO is written in place
 (a video as fragmented MP4). Any write error, or an output path that cannot work, ends the run with
@@ -122,6 +124,10 @@ Options parse_options(int argc, char **argv) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
+            if (!out::finish_stdout()) fail(out::output_error());
+            std::exit(0);
+        } else if (a == "--version") {
+            std::printf("hovetra-render %s\n", platform::version_text());
             if (!out::finish_stdout()) fail(out::output_error());
             std::exit(0);
         } else if (a == "--fps") {
