@@ -454,16 +454,26 @@ int take_key(int index) {
     return key;
 }
 
+// Milliseconds until the bytes waiting for the rest of a sequence are decoded as they are; -1 when
+// nothing waits.
+int64_t key_wait_left_ms() {
+    if (!InputWaiting) return -1;
+    int64_t left = ESCAPE_WAIT_MS - static_cast<int64_t>(clock_ms() - InputWaitSince);
+    return left > 0 ? left : 0;
+}
+
+bool escape_queued() {
+    for (int k = 0; k < KeyCount; ++k)
+        if (Keys[k] == KEY_ESCAPE) return true;
+    return false;
+}
+
 // Sleeps until the keyboard sends something, a half-read sequence is due, or a signal came.
 void wait_for_keys() {
     if (InputFd < 0) return;
-    int timeout = 200;
-    if (InputWaiting) {
-        int64_t left = ESCAPE_WAIT_MS - static_cast<int64_t>(clock_ms() - InputWaitSince);
-        timeout = left > 0 ? static_cast<int>(left) : 0;
-    }
+    int64_t left = key_wait_left_ms();
     pollfd in = {InputFd, POLLIN, 0};
-    poll(&in, 1, timeout);
+    poll(&in, 1, left >= 0 ? static_cast<int>(left) : 200);
 }
 
 // Sleeps for up to ns nanoseconds, or until the keyboard's terminal sends something or a signal comes.
@@ -478,16 +488,21 @@ void wait_for_input(int64_t ns) {
 }
 
 // Waits until the next frame may go out: its period has come, and the terminal has answered the
-// query sent after the last frame, that is, has read it. Keys that come meanwhile are queued.
+// query sent after the last frame, that is, has read it. Keys that come meanwhile are queued; an
+// Escape among them lets the frame go out at once, for the demo ends after it, at any frame rate.
 void wait_for_turn() {
     for (;;) {
+        if (escape_queued()) return;
         int64_t now = monotonic_ns();
         if (AwaitingReply && now - QuerySentNs >= REPLY_WAIT_NS) {
             AwaitingReply = 0;
             if (!RepliesSeen) Querying = false; // never answered one: this terminal does not
         }
         if (!AwaitingReply && now >= FrameDeadlineNs) return;
-        wait_for_input((AwaitingReply ? QuerySentNs + REPLY_WAIT_NS : FrameDeadlineNs) - now);
+        int64_t wait = (AwaitingReply ? QuerySentNs + REPLY_WAIT_NS : FrameDeadlineNs) - now;
+        int64_t key_wait = key_wait_left_ms();
+        if (key_wait >= 0 && key_wait * 1000000 < wait) wait = key_wait * 1000000; // a lone Escape is due
+        wait_for_input(wait);
         pump_keys();
     }
 }

@@ -170,6 +170,22 @@ TEST(TerminalDemo, AltArrowIsAKeyAndOnlyEscapeQuits) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Escape ends the demo as soon as it is known to be a lone Escape, also when the next frame is
+// ten seconds or a thousand away: the key does not wait for it.
+TEST(TerminalDemo, EscapeQuitsAtOnceWhateverTheFrameRate) {
+    for (const char *fps : {"0.001", "0.1"}) {
+        DemoOptions options;
+        options.env = {{"HOVETRA_FPS", fps}};
+        PtyDemo demo(options);
+        ASSERT_TRUE(demo.close_music_box(START_SECONDS)) << "no message box";
+        demo.read_for(0.5); // the first frame goes out at once, the next a period later
+        demo.type("\x1b");
+        int status = 0;
+        ASSERT_TRUE(demo.wait_exit(3, &status)) << "HOVETRA_FPS=" << fps << ": still running after Escape";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "HOVETRA_FPS=" << fps;
+    }
+}
+
 // In a 40 x 20 terminal the demo asks for 80 x 50 and asks for 40 x 20 again at the end, unless the
 // user has resized the terminal meanwhile.
 TEST(TerminalDemo, StartSizeIsAskedBackOnlyWhenTheUserHasNotResized) {
