@@ -34,7 +34,15 @@ constexpr int KEY_QUEUE_SIZE = 64;
 constexpr int64_t REPLY_WAIT_NS = 1000000000; // a status query unanswered this long: the terminal is stuck
                                               // or does not answer; the next frame goes out anyway
 constexpr int REPLY_DRAIN_MS = 100;           // on the way out, wait this long for a pending answer
-const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process, besides the crashes below and the real-time
+// signals: each gives the terminal back first. SIGIO, SIGPWR and SIGSTKFLT end a process on Linux.
+const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ, SIGTRAP,
+#ifdef __linux__
+                              SIGIO,   SIGPWR,    SIGSTKFLT
+#endif
+};
+const int JOB_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
 const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 constexpr int CRASH_SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
 const char STATUS_QUERY[] = "\x1b[5n"; // the terminal answers CSI 0 n once it has read all before it
@@ -266,12 +274,14 @@ void at_exit() {
     leave_terminal(true);
 }
 
-void install(int signal_number, void (*handler)(int), bool keep_ignored) {
+// With only_over_default, a signal that is ignored (nohup) or already has a handler (a profiler's)
+// keeps it.
+void install(int signal_number, void (*handler)(int), bool only_over_default) {
     struct sigaction action = {}, previous = {};
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, &previous);
-    if (keep_ignored && previous.sa_handler == SIG_IGN) sigaction(signal_number, &previous, nullptr); // nohup
+    if (only_over_default && previous.sa_handler != SIG_DFL) sigaction(signal_number, &previous, nullptr);
 }
 
 void install_crash_handlers() {
@@ -288,6 +298,12 @@ void install_crash_handlers() {
     }
 }
 
+// The ending signals, the real-time ones included (their number is known only at run time).
+void add_ending_signals(sigset_t *set) {
+    for (int s : ENDING_SIGNALS) sigaddset(set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(set, s);
+}
+
 // Holds off the signal handlers while the main flow writes to the terminal, so that a suspension
 // or an end never cuts an escape sequence in two.
 struct SignalGuard {
@@ -295,7 +311,8 @@ struct SignalGuard {
     SignalGuard() {
         sigset_t handled;
         sigemptyset(&handled);
-        for (int s : HANDLED_SIGNALS) sigaddset(&handled, s);
+        add_ending_signals(&handled);
+        for (int s : JOB_SIGNALS) sigaddset(&handled, s);
         sigprocmask(SIG_BLOCK, &handled, &previous);
     }
     ~SignalGuard() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -367,10 +384,8 @@ void start_terminal() {
     forget_screen(&Shown);
 
     SignalGuard guard;
-    install(SIGINT, on_ending_signal, true);
-    install(SIGTERM, on_ending_signal, true);
-    install(SIGHUP, on_ending_signal, true);
-    install(SIGQUIT, on_ending_signal, true);
+    for (int s : ENDING_SIGNALS) install(s, on_ending_signal, true);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, on_ending_signal, true);
     install(SIGTSTP, on_suspend, true);
     install(SIGCONT, on_continue, false);
     install(SIGWINCH, on_resize, false);
