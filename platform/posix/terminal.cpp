@@ -66,6 +66,7 @@ struct sigaction CrashActions[CRASH_SIGNAL_COUNT]; // what the crash signals did
 alignas(16) char CrashStack[64 * 1024];            // the crash handler runs here, even on a stack overflow
 char Title[TITLE_BYTES_MAX];                       // the title's OSC, ready to send
 size_t TitleLength = 0;
+char LeavingTitle[TITLE_BYTES_MAX]; // OSC of the title set before the saved one is taken back
 bool TitleSent = true;
 bool FramesStarted = false; // after the first frame the title travels with the next frame
 
@@ -197,12 +198,15 @@ void drain_reply() {
 }
 
 // Gives the terminal back as it was. On the way out also the window size, unless the user has
-// resized it since, and unread keys.
+// resized it since, and unread keys. The title is set to the shell's name before the saved one is
+// taken back, so that a terminal without a title stack is left without the frame rate in its title.
 void leave_terminal(bool for_good) {
     if (!Active) return;
     int saved_errno = errno;
-    char bytes[96];
-    size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
+    char bytes[96 + TITLE_BYTES_MAX];
+    size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l");
+    n = append(bytes, n, LeavingTitle);
+    n = append(bytes, n, "\x1b[23;0t");
     if (for_good) note_terminal_size();
     if (for_good && SavedColumns > 0 && !UserResized) n = append_resize(bytes, n, SavedColumns, SavedRows);
     write_all(bytes, n);
@@ -346,6 +350,19 @@ bool input_is_output_terminal() {
            input.st_rdev == output.st_rdev;
 }
 
+// The title left in a terminal that cannot take its own back: the name of the user's shell, which has
+// the terminal once the demo is gone (printable ASCII only, "sh" when SHELL does not name one).
+void make_leaving_title() {
+    const char *shell = std::getenv("SHELL");
+    const char *name = shell ? std::strrchr(shell, '/') : nullptr;
+    name = name ? name + 1 : shell;
+    size_t n = append(LeavingTitle, 0, "\x1b]0;");
+    for (int k = 0; name && k < 64 && name[k] >= 0x20 && name[k] < 0x7F; ++k) LeavingTitle[n++] = name[k];
+    if (n == 4) n = append(LeavingTitle, n, "sh");
+    LeavingTitle[n++] = '\x07';
+    LeavingTitle[n] = 0;
+}
+
 // The frame rate from the environment; a bad value is named once and the default used.
 void read_frame_rate() {
     double rate;
@@ -378,6 +395,7 @@ void start_terminal() {
     RawModes.c_cc[VTIME] = 0;
     Querying = InputFd >= 0 && input_is_output_terminal();
     read_frame_rate();
+    make_leaving_title();
     int columns, rows;
     terminal_size(&columns, &rows);
     CurrentLayout = layout_for_terminal(columns, rows);
