@@ -16,8 +16,9 @@ constexpr int SPECTRUM_SIZE = 512; // bins handed out; bin k is centred on k * r
 constexpr int MAX_CHANNELS = 16;
 constexpr int MIN_RATE = 1000; // frames per second accepted from a file
 constexpr int MAX_RATE = 384000;
-constexpr size_t MAX_FILE_BYTES = size_t(64) << 20; // larger music files are refused before reading
-constexpr int MOST_FRAMES_PER_PACKET = 4096;        // half the largest Vorbis block (8192)
+// The largest music file read: one of 64 MiB or more is refused from its size, unread.
+constexpr size_t MAX_FILE_BYTES = (size_t(64) << 20) - 1;
+constexpr int MOST_FRAMES_PER_PACKET = 4096; // half the largest Vorbis block (8192)
 constexpr int RING_SAMPLES = 1 << 18; // decoded samples a stream keeps: 131072 stereo frames, 3 s at 44.1 kHz
 
 // What a setup header may ask of the decoder. libvorbis's encoder at every quality, rate and channel

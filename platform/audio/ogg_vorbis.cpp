@@ -161,7 +161,7 @@ int16_t to_sample(float x) {
 // paths then leak nothing, and a file cannot ask for more than the largest one. Most streams fit the
 // first.
 bool start_decoder(Stream *s) {
-    const int size = static_cast<int>(s->file.size()); // at most MAX_FILE_BYTES
+    const int size = static_cast<int>(s->file.size()); // at most MAX_FILE_BYTES, under 64 MiB
     int error = 0;
 #ifdef HOVETRA_DECODER_ON_HEAP
     s->decoder = stb_vorbis_open_memory(s->file.data(), size, &error, nullptr);
