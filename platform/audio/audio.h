@@ -57,6 +57,9 @@ bool check_audio_packet(const uint8_t *packet, size_t size, int modes);
 // packet's first bits, then the first packet is decoded. Anything else (empty, truncated, foreign, a
 // file over MAX_FILE_BYTES, which is not read) gives null. Every loop is bounded by the input size.
 Stream *open_stream(const char *path);
+// Why the last open_stream gave null, in a few words: the system's reason when the file could not be
+// looked at or read ("Permission denied"), otherwise what is wrong with it. Empty after one that worked.
+const char *open_failure();
 Stream *open_stream_memory(const uint8_t *data, size_t size); // copies the bytes
 Stream *open_sound_stream(const Sound &sound);                // plays decoded samples (tests, tools)
 // Copies `count` frames from frame `first` on into `out` (interleaved). Frames before 0, past the end,

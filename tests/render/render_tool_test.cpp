@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,8 +37,11 @@ std::string slurp(const char *path) {
     return text.str();
 }
 
-// Runs a program with an argument vector (no shell); stdout and stderr are captured.
-Result run(std::vector<std::string> args) {
+constexpr int NOT_RUN_AS_USER = 126; // the exit code when the program could not be run as the user asked
+
+// Runs a program with an argument vector (no shell); stdout and stderr are captured. With a user id,
+// the program runs as that user, without supplementary groups.
+Result run(std::vector<std::string> args, int as_user = -1) {
     char err_path[] = "/tmp/hovetra-render-test-XXXXXX";
     char out_path[] = "/tmp/hovetra-render-test-XXXXXX";
     int err_fd = mkstemp(err_path), out_fd = mkstemp(out_path);
@@ -45,6 +49,9 @@ Result run(std::vector<std::string> args) {
     if (pid == 0) {
         dup2(err_fd, 2);
         dup2(out_fd, 1);
+        if (as_user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as_user)) != 0 ||
+                             setuid(static_cast<uid_t>(as_user)) != 0))
+            _exit(NOT_RUN_AS_USER);
         std::vector<char *> argv;
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -262,6 +269,38 @@ TEST_F(RenderTool, BadArgumentsAreOneLineErrorsWithExitTwo) {
         EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("hovetra-render: ", 0), 0u) << r.err;
     }
+}
+
+// Music that does not open is named with the reason: the system's where it refused the file, or what
+// is wrong with it. Root reads a file of mode 000, so that case runs as nobody when the test is root.
+TEST_F(RenderTool, MusicThatDoesNotOpenIsNamedWithTheReason) {
+    const int NOBODY = 65534;
+    std::ofstream(out_ + "/plain.txt") << "not music\n";
+    std::ofstream(out_ + "/locked.ogg") << "OggS";
+    ASSERT_EQ(chmod((out_ + "/locked.ogg").c_str(), 0), 0);
+    ASSERT_EQ(chmod(out_.c_str(), 0711), 0); // others may reach the files, not list them
+    struct Case {
+        std::string music, reason;
+        bool unprivileged;
+    } cases[] = {{out_ + "/missing.ogg", "No such file or directory", false},
+                 {out_ + "/plain.txt/music.ogg", "Not a directory", false},
+                 {out_, "not a regular file", false},
+                 {out_ + "/plain.txt", "not an Ogg Vorbis stream it can play", false},
+                 {out_ + "/locked.ogg", "Permission denied", true}};
+    std::string not_run;
+    for (const Case &c : cases) {
+        int as_user = c.unprivileged && geteuid() == 0 ? NOBODY : -1;
+        Result r = run({HOVETRA_RENDER_BIN, "--music", c.music, "--to", "0"}, as_user);
+        if (r.exit_code == NOT_RUN_AS_USER && as_user >= 0) {
+            not_run += " '" + c.reason + "'";
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 2) << c.music;
+        EXPECT_EQ(r.err, "hovetra-render: cannot open music '" + c.music + "': " + c.reason +
+                             " (use --silent to render without it)\n");
+    }
+    if (!not_run.empty())
+        GTEST_SKIP() << "cannot run as user " << NOBODY << " here, so not checked:" << not_run;
 }
 
 TEST_F(RenderTool, HelpListsEveryOption) {

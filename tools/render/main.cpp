@@ -1,6 +1,7 @@
 // hovetra-render: runs the demo's timeline on a virtual clock and writes PNGs, a recording, a video,
 // raw dumps or a per-window timing table.
 #include "output.h"
+#include "platform/audio/audio.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal_encoder.h"
@@ -488,7 +489,9 @@ void set_up_spectrum() {
         platform::offline::set_spectrum_all(Opt.spectrum_value);
     } else {
         MusicStream = platform::FSOUND_Stream_Open(Opt.music.c_str(), 0, 0, 0);
-        if (!MusicStream) fail("cannot open music '" + Opt.music + "' (use --silent to render without it)");
+        if (!MusicStream)
+            fail("cannot open music '" + Opt.music + "': " + platform::audio::open_failure() +
+                 " (use --silent to render without it)");
     }
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
     platform::FSOUND_Stream_Play(-1, MusicStream);
