@@ -271,6 +271,33 @@ TEST_F(RenderTool, BadArgumentsAreOneLineErrorsWithExitTwo) {
     }
 }
 
+// The last frame, at 212.6 s, is written for a time up to it; a time or --from past the last frame
+// written (past the demo, past --to, or between the last frame and --to) is one line and exit 2.
+TEST_F(RenderTool, TimesWithAFrameAreWrittenAndTimesPastTheLastAreRefused) {
+    Result last = run({HOVETRA_RENDER_BIN, "--silent", "--fps", "5", "--png-at", "212.6", "--png", out_});
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    EXPECT_TRUE(exists(out_ + "/frame-01063.png")) << "no PNG of the last frame, at 212.6 s";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--png-at", "212.7"}, "--png-at 212.7 is past the end of the demo, 212.6 s"},
+        {{"--png-at", "40,300"}, "--png-at 300 is past the end of the demo, 212.6 s"},
+        {{"--png-at", "5", "--to", "3"}, "--png-at 5 is past --to 3"},
+        {{"--fps", "1", "--png-at", "3.2", "--to", "3.5"}, "--png-at 3.2 is past the last frame, at 3 s"},
+        {{"--from", "300"}, "--from is past the end of the demo, 212.6 s"},
+        {{"--from", "2", "--to", "1"}, "--to is before --from"},
+        {{"--fps", "1", "--from", "3.2", "--to", "3.5"}, "--from 3.2 is past the last frame, at 3 s"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {HOVETRA_RENDER_BIN, "--silent", "--png", out_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args);
+        EXPECT_EQ(r.exit_code, 2) << c.message;
+        EXPECT_EQ(r.err, "hovetra-render: " + c.message + "\n");
+    }
+}
+
 // Music that does not open is named with the reason: the system's where it refused the file, or what
 // is wrong with it. Root reads a file of mode 000, so that case runs as nobody when the test is root.
 TEST_F(RenderTool, MusicThatDoesNotOpenIsNamedWithTheReason) {
