@@ -16,8 +16,9 @@ constexpr int SPECTRUM_SIZE = 512; // bins handed out; bin k is centred on k * r
 constexpr int MAX_CHANNELS = 16;
 constexpr int MIN_RATE = 1000; // frames per second accepted from a file
 constexpr int MAX_RATE = 384000;
-constexpr size_t MAX_FILE_BYTES = size_t(64) << 20; // larger music files are refused before reading
-constexpr int MOST_FRAMES_PER_PACKET = 4096;        // half the largest Vorbis block (8192)
+// The largest music file read: one of 64 MiB or more is refused from its size, unread.
+constexpr size_t MAX_FILE_BYTES = (size_t(64) << 20) - 1;
+constexpr int MOST_FRAMES_PER_PACKET = 4096; // half the largest Vorbis block (8192)
 constexpr int RING_SAMPLES = 1 << 18; // decoded samples a stream keeps: 131072 stereo frames, 3 s at 44.1 kHz
 
 // What a setup header may ask of the decoder. libvorbis's encoder at every quality, rate and channel
@@ -56,6 +57,9 @@ bool check_audio_packet(const uint8_t *packet, size_t size, int modes);
 // packet's first bits, then the first packet is decoded. Anything else (empty, truncated, foreign, a
 // file over MAX_FILE_BYTES, which is not read) gives null. Every loop is bounded by the input size.
 Stream *open_stream(const char *path);
+// Why the last open_stream gave null, in a few words: the system's reason when the file could not be
+// looked at or read ("Permission denied"), otherwise what is wrong with it. Empty after one that worked.
+const char *open_failure();
 Stream *open_stream_memory(const uint8_t *data, size_t size); // copies the bytes
 Stream *open_sound_stream(const Sound &sound);                // plays decoded samples (tests, tools)
 // Copies `count` frames from frame `first` on into `out` (interleaved). Frames before 0, past the end,

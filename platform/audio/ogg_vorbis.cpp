@@ -6,6 +6,7 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -161,7 +162,7 @@ int16_t to_sample(float x) {
 // paths then leak nothing, and a file cannot ask for more than the largest one. Most streams fit the
 // first.
 bool start_decoder(Stream *s) {
-    const int size = static_cast<int>(s->file.size()); // at most MAX_FILE_BYTES
+    const int size = static_cast<int>(s->file.size()); // at most MAX_FILE_BYTES, under 64 MiB
     int error = 0;
 #ifdef HOVETRA_DECODER_ON_HEAP
     s->decoder = stb_vorbis_open_memory(s->file.data(), size, &error, nullptr);
@@ -228,6 +229,13 @@ void read_decoded(Stream *s, int64_t first, int count, int16_t *out) {
                     frame_bytes);
 }
 
+char OpenFailure[128]; // why the last open_stream gave null; empty after one that worked
+
+Stream *refuse(const char *reason) {
+    std::snprintf(OpenFailure, sizeof OpenFailure, "%s", reason);
+    return nullptr;
+}
+
 Stream *open_bytes(std::vector<uint8_t> &&bytes) {
     if (bytes.empty() || bytes.size() > MAX_FILE_BYTES) return nullptr;
     Layout layout;
@@ -256,18 +264,32 @@ Stream *open_stream_memory(const uint8_t *data, size_t size) {
 }
 
 Stream *open_stream(const char *path) {
-    if (!path) return nullptr;
+    OpenFailure[0] = 0;
+    if (!path) return refuse("no file named");
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr; // a pipe or device could block
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) return refuse(error.message().c_str());
+    if (status.type() != std::filesystem::file_type::regular)
+        return refuse("not a regular file"); // may block
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > MAX_FILE_BYTES) return nullptr; // refused before reading
+    if (error) return refuse(error.message().c_str());
+    if (size == 0) return refuse("empty");
+    if (size > MAX_FILE_BYTES) return refuse("64 MiB or larger"); // refused before reading
     std::FILE *file = std::fopen(path, "rb");
-    if (!file) return nullptr;
+    if (!file) return refuse(std::strerror(errno));
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     bool whole = got == bytes.size() && std::fgetc(file) == EOF && !std::ferror(file); // not grown meanwhile
+    const int read_error = std::ferror(file) ? errno : 0;
     std::fclose(file);
-    return whole ? open_bytes(std::move(bytes)) : nullptr;
+    if (read_error) return refuse(std::strerror(read_error));
+    if (!whole) return refuse("changed while it was read");
+    Stream *stream = open_bytes(std::move(bytes));
+    return stream ? stream : refuse("not an Ogg Vorbis stream it can play");
+}
+
+const char *open_failure() {
+    return OpenFailure;
 }
 
 Stream *open_sound_stream(const Sound &sound) {

@@ -34,7 +34,15 @@ constexpr int KEY_QUEUE_SIZE = 64;
 constexpr int64_t REPLY_WAIT_NS = 1000000000; // a status query unanswered this long: the terminal is stuck
                                               // or does not answer; the next frame goes out anyway
 constexpr int REPLY_DRAIN_MS = 100;           // on the way out, wait this long for a pending answer
-const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process, besides the crashes below and the real-time
+// signals: each gives the terminal back first. SIGIO, SIGPWR and SIGSTKFLT end a process on Linux.
+const int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ, SIGTRAP,
+#ifdef __linux__
+                              SIGIO,   SIGPWR,    SIGSTKFLT
+#endif
+};
+const int JOB_SIGNALS[] = {SIGTSTP, SIGCONT, SIGWINCH};
 const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 constexpr int CRASH_SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
 const char STATUS_QUERY[] = "\x1b[5n"; // the terminal answers CSI 0 n once it has read all before it
@@ -58,6 +66,7 @@ struct sigaction CrashActions[CRASH_SIGNAL_COUNT]; // what the crash signals did
 alignas(16) char CrashStack[64 * 1024];            // the crash handler runs here, even on a stack overflow
 char Title[TITLE_BYTES_MAX];                       // the title's OSC, ready to send
 size_t TitleLength = 0;
+char LeavingTitle[TITLE_BYTES_MAX]; // OSC of the title set before the saved one is taken back
 bool TitleSent = true;
 bool FramesStarted = false; // after the first frame the title travels with the next frame
 
@@ -189,12 +198,15 @@ void drain_reply() {
 }
 
 // Gives the terminal back as it was. On the way out also the window size, unless the user has
-// resized it since, and unread keys.
+// resized it since, and unread keys. The title is set to the shell's name before the saved one is
+// taken back, so that a terminal without a title stack is left without the frame rate in its title.
 void leave_terminal(bool for_good) {
     if (!Active) return;
     int saved_errno = errno;
-    char bytes[96];
-    size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t");
+    char bytes[96 + TITLE_BYTES_MAX];
+    size_t n = append(bytes, 0, "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l");
+    n = append(bytes, n, LeavingTitle);
+    n = append(bytes, n, "\x1b[23;0t");
     if (for_good) note_terminal_size();
     if (for_good && SavedColumns > 0 && !UserResized) n = append_resize(bytes, n, SavedColumns, SavedRows);
     write_all(bytes, n);
@@ -266,12 +278,14 @@ void at_exit() {
     leave_terminal(true);
 }
 
-void install(int signal_number, void (*handler)(int), bool keep_ignored) {
+// With only_over_default, a signal that is ignored (nohup) or already has a handler (a profiler's)
+// keeps it.
+void install(int signal_number, void (*handler)(int), bool only_over_default) {
     struct sigaction action = {}, previous = {};
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, &previous);
-    if (keep_ignored && previous.sa_handler == SIG_IGN) sigaction(signal_number, &previous, nullptr); // nohup
+    if (only_over_default && previous.sa_handler != SIG_DFL) sigaction(signal_number, &previous, nullptr);
 }
 
 void install_crash_handlers() {
@@ -288,6 +302,12 @@ void install_crash_handlers() {
     }
 }
 
+// The ending signals, the real-time ones included (their number is known only at run time).
+void add_ending_signals(sigset_t *set) {
+    for (int s : ENDING_SIGNALS) sigaddset(set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(set, s);
+}
+
 // Holds off the signal handlers while the main flow writes to the terminal, so that a suspension
 // or an end never cuts an escape sequence in two.
 struct SignalGuard {
@@ -295,7 +315,8 @@ struct SignalGuard {
     SignalGuard() {
         sigset_t handled;
         sigemptyset(&handled);
-        for (int s : HANDLED_SIGNALS) sigaddset(&handled, s);
+        add_ending_signals(&handled);
+        for (int s : JOB_SIGNALS) sigaddset(&handled, s);
         sigprocmask(SIG_BLOCK, &handled, &previous);
     }
     ~SignalGuard() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -327,6 +348,19 @@ bool input_is_output_terminal() {
     struct stat input, output;
     return InputFd == STDIN_FILENO && fstat(InputFd, &input) == 0 && fstat(OUTPUT, &output) == 0 &&
            input.st_rdev == output.st_rdev;
+}
+
+// The title left in a terminal that cannot take its own back: the name of the user's shell, which has
+// the terminal once the demo is gone (printable ASCII only, "sh" when SHELL does not name one).
+void make_leaving_title() {
+    const char *shell = std::getenv("SHELL");
+    const char *name = shell ? std::strrchr(shell, '/') : nullptr;
+    name = name ? name + 1 : shell;
+    size_t n = append(LeavingTitle, 0, "\x1b]0;");
+    for (int k = 0; name && k < 64 && name[k] >= 0x20 && name[k] < 0x7F; ++k) LeavingTitle[n++] = name[k];
+    if (n == 4) n = append(LeavingTitle, n, "sh");
+    LeavingTitle[n++] = '\x07';
+    LeavingTitle[n] = 0;
 }
 
 // The frame rate from the environment; a bad value is named once and the default used.
@@ -361,16 +395,15 @@ void start_terminal() {
     RawModes.c_cc[VTIME] = 0;
     Querying = InputFd >= 0 && input_is_output_terminal();
     read_frame_rate();
+    make_leaving_title();
     int columns, rows;
     terminal_size(&columns, &rows);
     CurrentLayout = layout_for_terminal(columns, rows);
     forget_screen(&Shown);
 
     SignalGuard guard;
-    install(SIGINT, on_ending_signal, true);
-    install(SIGTERM, on_ending_signal, true);
-    install(SIGHUP, on_ending_signal, true);
-    install(SIGQUIT, on_ending_signal, true);
+    for (int s : ENDING_SIGNALS) install(s, on_ending_signal, true);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, on_ending_signal, true);
     install(SIGTSTP, on_suspend, true);
     install(SIGCONT, on_continue, false);
     install(SIGWINCH, on_resize, false);
@@ -454,16 +487,26 @@ int take_key(int index) {
     return key;
 }
 
+// Milliseconds until the bytes waiting for the rest of a sequence are decoded as they are; -1 when
+// nothing waits.
+int64_t key_wait_left_ms() {
+    if (!InputWaiting) return -1;
+    int64_t left = ESCAPE_WAIT_MS - static_cast<int64_t>(clock_ms() - InputWaitSince);
+    return left > 0 ? left : 0;
+}
+
+bool escape_queued() {
+    for (int k = 0; k < KeyCount; ++k)
+        if (Keys[k] == KEY_ESCAPE) return true;
+    return false;
+}
+
 // Sleeps until the keyboard sends something, a half-read sequence is due, or a signal came.
 void wait_for_keys() {
     if (InputFd < 0) return;
-    int timeout = 200;
-    if (InputWaiting) {
-        int64_t left = ESCAPE_WAIT_MS - static_cast<int64_t>(clock_ms() - InputWaitSince);
-        timeout = left > 0 ? static_cast<int>(left) : 0;
-    }
+    int64_t left = key_wait_left_ms();
     pollfd in = {InputFd, POLLIN, 0};
-    poll(&in, 1, timeout);
+    poll(&in, 1, left >= 0 ? static_cast<int>(left) : 200);
 }
 
 // Sleeps for up to ns nanoseconds, or until the keyboard's terminal sends something or a signal comes.
@@ -478,16 +521,21 @@ void wait_for_input(int64_t ns) {
 }
 
 // Waits until the next frame may go out: its period has come, and the terminal has answered the
-// query sent after the last frame, that is, has read it. Keys that come meanwhile are queued.
+// query sent after the last frame, that is, has read it. Keys that come meanwhile are queued; an
+// Escape among them lets the frame go out at once, for the demo ends after it, at any frame rate.
 void wait_for_turn() {
     for (;;) {
+        if (escape_queued()) return;
         int64_t now = monotonic_ns();
         if (AwaitingReply && now - QuerySentNs >= REPLY_WAIT_NS) {
             AwaitingReply = 0;
             if (!RepliesSeen) Querying = false; // never answered one: this terminal does not
         }
         if (!AwaitingReply && now >= FrameDeadlineNs) return;
-        wait_for_input((AwaitingReply ? QuerySentNs + REPLY_WAIT_NS : FrameDeadlineNs) - now);
+        int64_t wait = (AwaitingReply ? QuerySentNs + REPLY_WAIT_NS : FrameDeadlineNs) - now;
+        int64_t key_wait = key_wait_left_ms();
+        if (key_wait >= 0 && key_wait * 1000000 < wait) wait = key_wait * 1000000; // a lone Escape is due
+        wait_for_input(wait);
         pump_keys();
     }
 }

@@ -10,12 +10,14 @@
 #include <conio.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 namespace {
 
+constexpr int64_t ESCAPE_LOOK_MS = 8; // a long frame wait looks for an Escape this often
 bool PacingStarted = false;
 int64_t FramePeriodNs = 0;   // 0 = frames back to back
 int64_t FrameDeadlineNs = 0; // performance counter time, in nanoseconds, the next frame may go out
@@ -40,12 +42,25 @@ void start_pacing() {
     if (FramePeriodNs > 0) timeBeginPeriod(1); // Sleep to the millisecond, not to the 15.6 ms tick
 }
 
-// Sleeps until the frame's period has come. The console has the cells once the write returns, so
-// there is nothing else to wait for.
+// Whether an Escape waits in the console's input, looked at without taking it.
+bool escape_waiting() {
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (!PeekConsoleInputA(::GetStdHandle(STD_INPUT_HANDLE), records, 64, &count)) return false;
+    for (DWORD k = 0; k < count; ++k) {
+        const KEY_EVENT_RECORD &key = records[k].Event.KeyEvent;
+        if (records[k].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar == 27) return true;
+    }
+    return false;
+}
+
+// Sleeps until the frame's period has come, or an Escape is typed: the demo ends after this frame, at
+// any frame rate. The console has the cells once the write returns, so there is nothing else to wait for.
 void wait_for_turn() {
     if (!PacingStarted) start_pacing();
-    int64_t left = FrameDeadlineNs - counter_ns();
-    if (left > 0) Sleep(static_cast<DWORD>((left + 999999) / 1000000));
+    for (int64_t left = FrameDeadlineNs - counter_ns(); left > 0 && !escape_waiting();
+         left = FrameDeadlineNs - counter_ns())
+        Sleep(static_cast<DWORD>(std::min<int64_t>((left + 999999) / 1000000, ESCAPE_LOOK_MS)));
 }
 
 } // namespace

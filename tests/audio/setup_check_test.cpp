@@ -107,17 +107,33 @@ TEST(SetupCheck, TestTonesPass) {
     }
 }
 
-// Files over the size bound are refused from their size alone: an 8 GB file (sparse, so the test
-// writes nothing) opens no slower than a missing one would.
-TEST(SetupCheck, FilesOverTheSizeBoundAreRefusedUnread) {
+// Bytes this process has read so far, or -1 where the system does not count them.
+long long bytes_read_so_far() {
+    std::FILE *io = std::fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    long long count = -1;
+    if (std::fscanf(io, "rchar: %lld", &count) != 1) count = -1;
+    std::fclose(io);
+    return count;
+}
+
+// Files of 64 MiB and more are refused from their size alone, before a byte of them is read: from
+// exactly 64 MiB to 8 GiB (sparse, so the test writes next to nothing).
+TEST(SetupCheck, FilesFrom64MiBOnAreRefusedUnread) {
     const std::string path = fixtures::temp_path("huge.ogg");
     std::vector<uint8_t> good = fixtures::read_bytes(fixtures::data_path("tone_44100_2.ogg"));
-    for (long long size : {static_cast<long long>(platform::audio::MAX_FILE_BYTES) + 1, 8LL << 30}) {
+    const bool counted = bytes_read_so_far() >= 0;
+    for (long long size : {64LL << 20, (64LL << 20) + 1, 8LL << 30}) {
         SCOPED_TRACE(size);
         fixtures::TempFile file(path, good); // a good stream at the start, then zeros
         if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) GTEST_SKIP() << "no sparse files here";
+        long long before = bytes_read_so_far();
         EXPECT_EQ(platform::audio::open_stream(path.c_str()), nullptr);
+        if (counted) {
+            EXPECT_LT(bytes_read_so_far() - before, 1 << 16) << "the file was read";
+        }
     }
+    if (!counted) GTEST_SKIP() << "refused, but whether unread is not known: no /proc/self/io here";
 }
 
 } // namespace

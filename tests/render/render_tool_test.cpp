@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -36,8 +37,11 @@ std::string slurp(const char *path) {
     return text.str();
 }
 
-// Runs a program with an argument vector (no shell); stdout and stderr are captured.
-Result run(std::vector<std::string> args) {
+constexpr int NOT_RUN_AS_USER = 126; // the exit code when the program could not be run as the user asked
+
+// Runs a program with an argument vector (no shell); stdout and stderr are captured. With a user id,
+// the program runs as that user, without supplementary groups.
+Result run(std::vector<std::string> args, int as_user = -1) {
     char err_path[] = "/tmp/hovetra-render-test-XXXXXX";
     char out_path[] = "/tmp/hovetra-render-test-XXXXXX";
     int err_fd = mkstemp(err_path), out_fd = mkstemp(out_path);
@@ -45,6 +49,9 @@ Result run(std::vector<std::string> args) {
     if (pid == 0) {
         dup2(err_fd, 2);
         dup2(out_fd, 1);
+        if (as_user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as_user)) != 0 ||
+                             setuid(static_cast<uid_t>(as_user)) != 0))
+            _exit(NOT_RUN_AS_USER);
         std::vector<char *> argv;
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -262,6 +269,65 @@ TEST_F(RenderTool, BadArgumentsAreOneLineErrorsWithExitTwo) {
         EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("hovetra-render: ", 0), 0u) << r.err;
     }
+}
+
+// The last frame, at 212.6 s, is written for a time up to it; a time or --from past the last frame
+// written (past the demo, past --to, or between the last frame and --to) is one line and exit 2.
+TEST_F(RenderTool, TimesWithAFrameAreWrittenAndTimesPastTheLastAreRefused) {
+    Result last = run({HOVETRA_RENDER_BIN, "--silent", "--fps", "5", "--png-at", "212.6", "--png", out_});
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    EXPECT_TRUE(exists(out_ + "/frame-01063.png")) << "no PNG of the last frame, at 212.6 s";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--png-at", "212.7"}, "--png-at 212.7 is past the end of the demo, 212.6 s"},
+        {{"--png-at", "40,300"}, "--png-at 300 is past the end of the demo, 212.6 s"},
+        {{"--png-at", "5", "--to", "3"}, "--png-at 5 is past --to 3"},
+        {{"--fps", "1", "--png-at", "3.2", "--to", "3.5"}, "--png-at 3.2 is past the last frame, at 3 s"},
+        {{"--from", "300"}, "--from is past the end of the demo, 212.6 s"},
+        {{"--from", "2", "--to", "1"}, "--to is before --from"},
+        {{"--fps", "1", "--from", "3.2", "--to", "3.5"}, "--from 3.2 is past the last frame, at 3 s"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {HOVETRA_RENDER_BIN, "--silent", "--png", out_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args);
+        EXPECT_EQ(r.exit_code, 2) << c.message;
+        EXPECT_EQ(r.err, "hovetra-render: " + c.message + "\n");
+    }
+}
+
+// Music that does not open is named with the reason: the system's where it refused the file, or what
+// is wrong with it. Root reads a file of mode 000, so that case runs as nobody when the test is root.
+TEST_F(RenderTool, MusicThatDoesNotOpenIsNamedWithTheReason) {
+    const int NOBODY = 65534;
+    std::ofstream(out_ + "/plain.txt") << "not music\n";
+    std::ofstream(out_ + "/locked.ogg") << "OggS";
+    ASSERT_EQ(chmod((out_ + "/locked.ogg").c_str(), 0), 0);
+    ASSERT_EQ(chmod(out_.c_str(), 0711), 0); // others may reach the files, not list them
+    struct Case {
+        std::string music, reason;
+        bool unprivileged;
+    } cases[] = {{out_ + "/missing.ogg", "No such file or directory", false},
+                 {out_ + "/plain.txt/music.ogg", "Not a directory", false},
+                 {out_, "not a regular file", false},
+                 {out_ + "/plain.txt", "not an Ogg Vorbis stream it can play", false},
+                 {out_ + "/locked.ogg", "Permission denied", true}};
+    std::string not_run;
+    for (const Case &c : cases) {
+        int as_user = c.unprivileged && geteuid() == 0 ? NOBODY : -1;
+        Result r = run({HOVETRA_RENDER_BIN, "--music", c.music, "--to", "0"}, as_user);
+        if (r.exit_code == NOT_RUN_AS_USER && as_user >= 0) {
+            not_run += " '" + c.reason + "'";
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 2) << c.music;
+        EXPECT_EQ(r.err, "hovetra-render: cannot open music '" + c.music + "': " + c.reason +
+                             " (use --silent to render without it)\n");
+    }
+    if (!not_run.empty())
+        GTEST_SKIP() << "cannot run as user " << NOBODY << " here, so not checked:" << not_run;
 }
 
 TEST_F(RenderTool, HelpListsEveryOption) {

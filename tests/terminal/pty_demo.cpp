@@ -67,6 +67,10 @@ PtyDemo::PtyDemo(const DemoOptions &options) {
             else
                 setenv(name.c_str(), value.c_str(), 1);
         }
+        for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL); // as a shell in a new terminal starts it
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
         rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core); // the crash cases leave no core files behind

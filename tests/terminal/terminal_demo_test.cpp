@@ -1,5 +1,6 @@
 // The demo in a pseudo-terminal: frame rate and one frame in flight, terminals it refuses, hang-ups,
-// Alt with arrows, the size given back at the end, and the terminal restored after a crash.
+// Alt with arrows, Escape at any frame rate, the size given back at the end, and the terminal
+// restored after a crash or any other ending signal.
 #include "tests/terminal/pty_demo.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,22 @@ TEST(TerminalDemo, AltArrowIsAKeyAndOnlyEscapeQuits) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Escape ends the demo as soon as it is known to be a lone Escape, also when the next frame is
+// ten seconds or a thousand away: the key does not wait for it.
+TEST(TerminalDemo, EscapeQuitsAtOnceWhateverTheFrameRate) {
+    for (const char *fps : {"0.001", "0.1"}) {
+        DemoOptions options;
+        options.env = {{"HOVETRA_FPS", fps}};
+        PtyDemo demo(options);
+        ASSERT_TRUE(demo.close_music_box(START_SECONDS)) << "no message box";
+        demo.read_for(0.5); // the first frame goes out at once, the next a period later
+        demo.type("\x1b");
+        int status = 0;
+        ASSERT_TRUE(demo.wait_exit(3, &status)) << "HOVETRA_FPS=" << fps << ": still running after Escape";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "HOVETRA_FPS=" << fps;
+    }
+}
+
 // In a 40 x 20 terminal the demo asks for 80 x 50 and asks for 40 x 20 again at the end, unless the
 // user has resized the terminal meanwhile.
 TEST(TerminalDemo, StartSizeIsAskedBackOnlyWhenTheUserHasNotResized) {
@@ -205,27 +222,40 @@ TEST(TerminalDemo, StartSizeIsAskedBackOnlyWhenTheUserHasNotResized) {
     }
 }
 
-// A crash gives the terminal back (main screen, cursor, modes) and the process still dies of its signal.
-TEST(TerminalDemo, CrashSignalsRestoreTheTerminalAndStillEndTheProcess) {
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
-        PtyDemo demo({});
-        start_frames(demo);
-        termios modes;
-        ASSERT_EQ(tcgetattr(demo.slave, &modes), 0);
-        EXPECT_FALSE(modes.c_lflag & ECHO) << "the demo's raw modes";
-        size_t before = demo.output.size();
-        kill(demo.pid, signal_number);
-        int status = 0;
-        ASSERT_TRUE(demo.wait_exit(5, &status)) << strsignal(signal_number);
-        if (!SANITIZED || signal_number == SIGABRT) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-                << strsignal(signal_number) << ", status " << status;
-        }
-        std::string last = written_since(demo, before);
-        EXPECT_TRUE(contains(last, "\x1b[?1049l"))
-            << strsignal(signal_number) << ": alternate screen left on";
-        EXPECT_TRUE(contains(last, "\x1b[?25h")) << strsignal(signal_number) << ": cursor left hidden";
-        ASSERT_EQ(tcgetattr(demo.slave, &modes), 0);
-        EXPECT_TRUE((modes.c_lflag & ECHO) && (modes.c_lflag & ICANON)) << strsignal(signal_number);
+// Sends the signal to the demo showing frames; the terminal must be given back (main screen, cursor,
+// modes) and the process still die of the signal, unless a sanitizer reports the crash itself.
+void expect_signal_restores_terminal(int signal_number, bool sanitizer_reports) {
+    const char *name = strsignal(signal_number);
+    PtyDemo demo({});
+    start_frames(demo);
+    termios modes;
+    ASSERT_EQ(tcgetattr(demo.slave, &modes), 0);
+    EXPECT_FALSE(modes.c_lflag & ECHO) << "the demo's raw modes";
+    size_t before = demo.output.size();
+    kill(demo.pid, signal_number);
+    int status = 0;
+    ASSERT_TRUE(demo.wait_exit(5, &status)) << name;
+    if (!sanitizer_reports) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+            << name << ", status " << status;
     }
+    std::string last = written_since(demo, before);
+    EXPECT_TRUE(contains(last, "\x1b[?1049l")) << name << ": alternate screen left on";
+    EXPECT_TRUE(contains(last, "\x1b[?25h")) << name << ": cursor left hidden";
+    ASSERT_EQ(tcgetattr(demo.slave, &modes), 0);
+    EXPECT_TRUE((modes.c_lflag & ECHO) && (modes.c_lflag & ICANON)) << name;
+}
+
+// A crash gives the terminal back and the process still dies of its signal.
+TEST(TerminalDemo, CrashSignalsRestoreTheTerminalAndStillEndTheProcess) {
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
+        expect_signal_restores_terminal(signal_number, SANITIZED && signal_number != SIGABRT);
+}
+
+// So does every signal whose default action ends the process, whoever sends it: kill, a timer, a
+// closed pipe, a resource limit, a real-time signal.
+TEST(TerminalDemo, EndingSignalsRestoreTheTerminalAndStillEndTheProcess) {
+    const int signals[] = {SIGINT,  SIGTERM, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
+                           SIGPROF, SIGXCPU, SIGVTALRM, SIGTRAP, SIGIO,   SIGRTMIN, SIGRTMAX};
+    for (int signal_number : signals) expect_signal_restores_terminal(signal_number, false);
 }

@@ -105,14 +105,16 @@ count_colours() {
 }
 
 # Runs hovetra.exe with `dir` as working directory and the options after it; checks frames, the FPS
-# title, Escape and the exit code.
+# title, Escape and the exit code. With a frame rate, HOVETRA_FPS asks for it, and the first frames are
+# enough before Escape.
 run_demo() {
-  local label=$1 dir=$2 options=${3:-}
+  local label=$1 dir=$2 options=${3:-} fps=${4:-} enough=12
+  [ -z "$fps" ] || enough=1
   local rc=$dir/rc exe_win
   exe_win="Z:$(echo "$root/build-win/hovetra.exe" | tr / '\\')"
   rm -f "$rc"
   printf '@"%s" %s\r\n@exit %%ERRORLEVEL%%\r\n' "$exe_win" "$options" >"$dir/run.bat"
-  pane -f /dev/null new-session -d -s demo -x 80 -y 50 \
+  pane -f /dev/null new-session -d -s demo -x 80 -y 50 ${fps:+-e HOVETRA_FPS=$fps} \
     "cd '$dir' && wine cmd; echo \$? > '$rc'" \; set-option -t demo remain-on-exit on >/dev/null
 
   local i
@@ -133,7 +135,7 @@ run_demo() {
     glyphs=$(count_glyphs)
     colours=$(count_colours)
     if ((glyphs >= 400 && colours >= 3)); then drawn=$((drawn + 1)); fi
-    ((${#titles[@]} >= 12)) && break
+    ((${#titles[@]} >= enough)) && break
   done
   pane capture-pane -p -e -t demo >"$work/$label.screen"
   if ((${#titles[@]} == 0)); then
@@ -172,5 +174,7 @@ rm -f "$work/without-music/Morv-Quintaleb.ogg"
 run_demo hovetra.exe "$work/with-music"
 # The music from the working folder only, not the copy beside hovetra.exe.
 run_demo "hovetra.exe without its music" "$work/without-music" "--music Morv-Quintaleb.ogg"
+# A frame a thousand seconds away does not hold up Escape.
+run_demo "hovetra.exe at HOVETRA_FPS=0.001" "$work/with-music" "" 0.001
 echo "frame rates seen in the Wine pane (FPS title samples):$fps_seen"
 exit "$failed"

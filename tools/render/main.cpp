@@ -1,6 +1,7 @@
 // hovetra-render: runs the demo's timeline on a virtual clock and writes PNGs, a recording, a video,
 // raw dumps or a per-window timing table.
 #include "output.h"
+#include "platform/audio/audio.h"
 #include "platform/offline/offline.h"
 #include "platform/platform.h"
 #include "platform/version.h"
@@ -106,6 +107,47 @@ double parse_number(const std::string &option, const std::string &text, double l
     return v;
 }
 
+constexpr double DEMO_END = 212.6; // seconds: the timeline ends with the first frame at or past it
+
+// A time as typed (up to 6 digits), or with 8, enough to tell a frame's single-precision time from it.
+std::string seconds_text(double seconds, int digits = 6) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, seconds);
+    return text;
+}
+
+// The virtual clock in milliseconds at a frame of the run.
+uint32_t frame_clock_ms(int frame, double fps) {
+    return static_cast<uint32_t>(std::round(frame * 1000.0 / fps));
+}
+
+// Scene time of a frame, as the timeline reads it off the virtual clock (the run starts it at 0).
+float frame_time(int frame, double fps) {
+    platform::offline::set_time_ms(frame_clock_ms(frame, fps));
+    return scene_time_now();
+}
+
+// Scene time of the last frame the run writes: the timeline's last, unless --to ends the run before.
+// Frames are compared with --to as the scene time is kept, in single precision.
+float last_written_time(double fps, double to) {
+    float last = 0.0f;
+    for (int frame = 0;; ++frame) {
+        float t = frame_time(frame, fps);
+        if (t > static_cast<float>(to)) return last;
+        last = t;
+        if (static_cast<double>(t) >= DEMO_END) return last;
+    }
+}
+
+// A time asked for must have a frame at or after it that the run writes.
+void check_time(const char *option, double time, double to, float last) {
+    std::string name = std::string(option) + " " + seconds_text(time);
+    if (time > DEMO_END) fail(name + " is past the end of the demo, " + seconds_text(DEMO_END) + " s");
+    if (time > to) fail(name + " is past --to " + seconds_text(to));
+    if (time > static_cast<double>(last))
+        fail(name + " is past the last frame, at " + seconds_text(static_cast<double>(last), 8) + " s");
+}
+
 void check_directory(const char *option, const std::string &dir) {
     if (!out::check_output_directory(option, dir.c_str())) fail(out::output_error());
 }
@@ -171,7 +213,11 @@ Options parse_options(int argc, char **argv) {
             fail("unknown option '" + a + "' (see --help)");
         }
     }
+    if (o.from > DEMO_END) fail("--from is past the end of the demo, " + seconds_text(DEMO_END) + " s");
     if (o.to < o.from) fail("--to is before --from");
+    const float last = last_written_time(o.fps, o.to);
+    check_time("--from", o.from, o.to, last);
+    for (double t : o.png_at) check_time("--png-at", t, o.to, last);
     if (o.silent && o.spectrum_const) fail("--silent and --spectrum-const exclude each other");
     if (!o.png_at.empty() && o.png_dir.empty()) o.png_dir = ".";
     if (!o.cast.empty()) check_file("--cast", o.cast);
@@ -370,7 +416,7 @@ std::string window_label(int window, float t) {
 }
 
 bool writing(float t) { // the frame past --to is computed but leaves no file
-    return !Done && t >= Opt.from && t <= Opt.to;
+    return !Done && t >= Opt.from && t <= static_cast<float>(Opt.to);
 }
 
 void before_convert() {
@@ -449,7 +495,7 @@ void on_present() {
     double ms = std::chrono::duration<double, std::milli>(now - FrameStart).count();
     double convert_us = std::chrono::duration<double, std::micro>(now - ConvertStart).count();
     float t = SceneTime;
-    if (t > Opt.to) Done = true;
+    if (t > static_cast<float>(Opt.to)) Done = true; // as last_written_time compares
     if (writing(t)) {
         if (Opt.bench) record_bench(t, ms, convert_us);
         write_frame_outputs(t);
@@ -457,8 +503,7 @@ void on_present() {
     }
     ++Frame;
     // Past --to the clock jumps beyond the last window so the timeline ends after one more frame.
-    double next_ms = Done ? 1e6 : std::round(Frame * 1000.0 / Opt.fps);
-    platform::offline::set_time_ms(static_cast<uint32_t>(next_ms));
+    platform::offline::set_time_ms(Done ? 1000000 : frame_clock_ms(Frame, Opt.fps));
     FrameStart = std::chrono::steady_clock::now();
 }
 
@@ -494,7 +539,9 @@ void set_up_spectrum() {
         platform::offline::set_spectrum_all(Opt.spectrum_value);
     } else {
         MusicStream = platform::FSOUND_Stream_Open(Opt.music.c_str(), 0, 0, 0);
-        if (!MusicStream) fail("cannot open music '" + Opt.music + "' (use --silent to render without it)");
+        if (!MusicStream)
+            fail("cannot open music '" + Opt.music + "': " + platform::audio::open_failure() +
+                 " (use --silent to render without it)");
     }
     platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
     platform::FSOUND_Stream_Play(-1, MusicStream);
