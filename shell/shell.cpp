@@ -48,22 +48,28 @@ void stop_music() {
     platform::FSOUND_Close();
 }
 
-int run_demo() {
-    set_up_console();
-    init_frame_pipeline();
+namespace {
+
+// The music and the timeline, timed from the start of playback.
+void play_timeline() {
     start_music();
     StartTime = static_cast<float>(platform::timeGetTime());
     run_timeline();
     stop_music();
+}
+
+} // namespace
+
+int run_demo() {
+    set_up_console();
+    init_frame_pipeline();
+    play_timeline();
     return 0;
 }
 
 int run_showing() {
     set_up_console();
-    start_music();
-    StartTime = static_cast<float>(platform::timeGetTime());
-    run_timeline();
-    stop_music();
+    play_timeline();
     return 0;
 }
 
