@@ -37,7 +37,8 @@ std::string slurp(const char *path) {
     return text.str();
 }
 
-constexpr int NOT_RUN_AS_USER = 126; // the exit code when the program could not be run as the user asked
+constexpr int NOT_RUN_AS_USER = 126; // the exit code when the program could not be run as the user asked,
+                                     // or that user may not run it
 
 // Runs a program with an argument vector (no shell); stdout and stderr are captured. With a user id,
 // the program runs as that user, without supplementary groups.
@@ -56,7 +57,7 @@ Result run(std::vector<std::string> args, int as_user = -1) {
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        _exit(127);
+        _exit(as_user >= 0 ? NOT_RUN_AS_USER : 127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -306,6 +307,13 @@ TEST_F(RenderTool, MusicThatDoesNotOpenIsNamedWithTheReason) {
     std::ofstream(out_ + "/locked.ogg") << "OggS";
     ASSERT_EQ(chmod((out_ + "/locked.ogg").c_str(), 0), 0);
     ASSERT_EQ(chmod(out_.c_str(), 0711), 0); // others may reach the files, not list them
+    // A copy of the tool where nobody can run it: the build tree may lie in a folder only root enters.
+    const std::string tool = out_ + "/hovetra-render";
+    {
+        std::ifstream from(HOVETRA_RENDER_BIN, std::ios::binary);
+        std::ofstream(tool, std::ios::binary) << from.rdbuf();
+    }
+    ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
     struct Case {
         std::string music, reason;
         bool unprivileged;
@@ -317,7 +325,7 @@ TEST_F(RenderTool, MusicThatDoesNotOpenIsNamedWithTheReason) {
     std::string not_run;
     for (const Case &c : cases) {
         int as_user = c.unprivileged && geteuid() == 0 ? NOBODY : -1;
-        Result r = run({HOVETRA_RENDER_BIN, "--music", c.music, "--to", "0"}, as_user);
+        Result r = run({as_user >= 0 ? tool : HOVETRA_RENDER_BIN, "--music", c.music, "--to", "0"}, as_user);
         if (r.exit_code == NOT_RUN_AS_USER && as_user >= 0) {
             not_run += " '" + c.reason + "'";
             continue;
