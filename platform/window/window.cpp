@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,9 +130,28 @@ int64_t now_ns() {
                                 counter % frequency * 1000000000 / frequency);
 }
 
+void handle_event(const SDL_Event &e);
+
+bool escape_queued() {
+    for (int i = 0; i < KeyCount; ++i)
+        if (Keys[i] == platform::terminal::KEY_ESCAPE) return true;
+    return false;
+}
+
+// Waits for the frame's deadline with the events handled as they come, so that Escape, closing the
+// window or SIGTERM (which SDL turns into a quit event) are not held up by a long frame period.
+void wait_for_deadline() {
+    for (;;) {
+        const int64_t left = FrameDeadlineNs - now_ns();
+        if (left <= 0 || escape_queued()) return;
+        const int ms = static_cast<int>(std::min<int64_t>((left + 999999) / 1000000, 1000));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms)) handle_event(e);
+    }
+}
+
 void present() {
-    const int64_t left = FrameDeadlineNs - now_ns();
-    if (left > 0) SDL_Delay(static_cast<uint32_t>((left + 999999) / 1000000));
+    wait_for_deadline();
     SDL_RenderPresent(Renderer);
     FrameDeadlineNs = pacing::next_deadline(FrameDeadlineNs, now_ns(), FramePeriodNs);
 }

@@ -2,7 +2,7 @@
 # hovetra --window on a virtual X display: the "FPS=" title, a 1280x800 window whose screenshot shows at
 # least 8 colours, Escape ending it with exit code 0; the message box when the music is missing; and, with
 # no display at all, one line and exit 1; F11 and Alt+Enter full screen and back, with and without a window
-# manager (openbox).
+# manager (openbox); Escape and SIGTERM at a frame period of 1000 s.
 # Usage: tests/window/run_xvfb_test.sh [BUILD_DIR]; the screenshot stays as BUILD_DIR/window-xvfb.png.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -240,6 +240,41 @@ for wm in "" openbox; do
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
   fi
+done
+
+# A frame period of 1000 s holds up neither Escape nor SIGTERM: each ends the demo with 0 within 2 s.
+for ending in Escape SIGTERM; do
+  (cd "$build" && SDL_AUDIODRIVER=dummy HOVETRA_FPS=0.001 exec "$demo" --window) >"$work/demo-slow.log" 2>&1 &
+  demo_pid=$!
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  if [ -z "$window" ]; then
+    fail "HOVETRA_FPS=0.001: no window ($(head -c 300 "$work/demo-slow.log"))"
+  else
+    sleep 1
+    if [ "$ending" = Escape ]; then xdotool key --window "$window" Escape; else kill -TERM "$demo_pid"; fi
+    rc=
+    for _ in $(seq 10); do
+      if ! kill -0 "$demo_pid" 2>/dev/null; then
+        wait "$demo_pid"
+        rc=$?
+        break
+      fi
+      sleep 0.2
+    done
+    if [ "$rc" = 0 ]; then
+      ok "HOVETRA_FPS=0.001: $ending ends it within 2 s with exit code 0"
+    else
+      fail "HOVETRA_FPS=0.001: after $ending: ${rc:-still running after 2 s}"
+    fi
+  fi
+  kill -KILL "$demo_pid" 2>/dev/null
+  wait "$demo_pid" 2>/dev/null
+  demo_pid=
 done
 
 # Without the music: a real message box over the window; once it is closed the demo goes on silent.
