@@ -72,6 +72,10 @@ void open_window() {
     if (!asked && !std::getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11"); // X alone: no probing
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) no_window("no display");
+    // Frames are due every refresh: ask for the scheduler's preference, as media players and browsers'
+    // compositors do, so that busy programs beside the demo do not make it late. Refused without the
+    // right to it (no RealtimeKit and not privileged), which changes nothing else.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     const char *driver = SDL_GetCurrentVideoDriver();
     if (!asked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_SetError("only SDL's %s driver, which shows nothing", driver);
