@@ -72,6 +72,33 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Sets window to the demo's window once it has the frame-rate title (the start-up title shows until the
+# first frame), polling every 0.2 s up to $1 times while the demo runs; false when none came.
+find_demo_window() {
+  window=
+  for _ in $(seq "$1"); do
+    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    kill -0 "$demo_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# Waits up to $1 times 0.2 s for the demo to end; then sets rc to its exit status, clears demo_pid and
+# is true. False (rc empty) when it still runs.
+wait_demo_exit() {
+  rc=
+  for _ in $(seq "$1"); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      rc=$?
+      demo_pid=
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
 export DISPLAY=$display
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 for _ in $(seq 50); do
@@ -84,15 +111,7 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || skip "Xvfb did not start: $(head -
 (cd "$build" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/demo.log" 2>&1 &
 demo_pid=$!
 
-# The window with the frame-rate title (the start-up title shows until the first frame).
-window=
-for _ in $(seq 150); do
-  window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$demo_pid" 2>/dev/null || break
-  sleep 0.2
-done
-if [ -z "$window" ]; then
+if ! find_demo_window 150; then
   fail "no window titled FPS=NNNN within 30 s ($(head -c 300 "$work/demo.log"))"
   finish
 fi
@@ -128,18 +147,9 @@ else
 fi
 
 xdotool key --window "$window" Escape
-rc=
-for _ in $(seq 50); do
-  if ! kill -0 "$demo_pid" 2>/dev/null; then
-    wait "$demo_pid"
-    rc=$?
-    break
-  fi
-  sleep 0.2
-done
+wait_demo_exit 50
 if [ "$rc" = 0 ]; then
   ok "Escape ends it with exit code 0"
-  demo_pid=
 else
   fail "after Escape: ${rc:-still running}"
 fi
@@ -216,26 +226,18 @@ for wm in "" openbox; do
   fi
   (cd "$build" && SDL_AUDIODRIVER=dummy exec "$demo" --window) >"$work/demo-fs.log" 2>&1 &
   demo_pid=$!
-  window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  if [ -z "$window" ]; then
+  if ! find_demo_window 150; then
     fail "full screen ${wm:-without a window manager}: no window ($(head -c 300 "$work/demo-fs.log"))"
   else
     full_screen_round_trip "F11${wm:+-$wm}" F11
     full_screen_round_trip "Alt+Enter${wm:+-$wm}" alt+Return
     xdotool key --window "$window" Escape
   fi
-  for _ in $(seq 50); do
-    kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  kill "$demo_pid" 2>/dev/null
-  wait "$demo_pid" 2>/dev/null
-  demo_pid=
+  if ! wait_demo_exit 50; then
+    kill "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+    demo_pid=
+  fi
   if [ -n "$wm" ]; then
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
@@ -246,35 +248,23 @@ done
 for ending in Escape SIGTERM; do
   (cd "$build" && SDL_AUDIODRIVER=dummy HOVETRA_FPS=0.001 exec "$demo" --window) >"$work/demo-slow.log" 2>&1 &
   demo_pid=$!
-  window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  if [ -z "$window" ]; then
+  if ! find_demo_window 150; then
     fail "HOVETRA_FPS=0.001: no window ($(head -c 300 "$work/demo-slow.log"))"
   else
     sleep 1
     if [ "$ending" = Escape ]; then xdotool key --window "$window" Escape; else kill -TERM "$demo_pid"; fi
-    rc=
-    for _ in $(seq 10); do
-      if ! kill -0 "$demo_pid" 2>/dev/null; then
-        wait "$demo_pid"
-        rc=$?
-        break
-      fi
-      sleep 0.2
-    done
+    wait_demo_exit 10
     if [ "$rc" = 0 ]; then
       ok "HOVETRA_FPS=0.001: $ending ends it within 2 s with exit code 0"
     else
       fail "HOVETRA_FPS=0.001: after $ending: ${rc:-still running after 2 s}"
     fi
   fi
-  kill -KILL "$demo_pid" 2>/dev/null
-  wait "$demo_pid" 2>/dev/null
-  demo_pid=
+  if [ -n "$demo_pid" ]; then
+    kill -KILL "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+    demo_pid=
+  fi
 done
 
 # Without the music: a real message box over the window; once it is closed the demo goes on silent.
@@ -292,13 +282,7 @@ done
 if [ -n "$box" ]; then
   ok "without the music: a message box titled Incorrect fmod.DLL"
   xdotool key --window "$box" Return
-  window=
-  for _ in $(seq 50); do
-    window=$(xdotool search --name '^FPS=[0-9]{4}$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  if [ -n "$window" ]; then
+  if find_demo_window 50; then
     ok "after the box: frames go on ($(xdotool getwindowname "$window"))"
     xdotool key --window "$window" Escape
   else
@@ -307,16 +291,9 @@ if [ -n "$box" ]; then
 else
   fail "without the music: no message box ($(head -c 300 "$work/no-music.log"))"
 fi
-for _ in $(seq 50); do
-  kill -0 "$demo_pid" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$demo_pid" 2>/dev/null; then
+if ! wait_demo_exit 50; then
   fail "without the music: still running after Escape"
 else
-  wait "$demo_pid"
-  rc=$?
-  demo_pid=
   [ "$rc" -eq 0 ] && ok "without the music: Escape ends it with exit code 0" || fail "without the music: exit $rc"
 fi
 finish
