@@ -329,6 +329,12 @@ void start_showing_when_due(int (*showing)(), int64_t now, int *result, bool *in
     std::exit(0);
 }
 
+// A server option's count from 1 to high; the option is remembered, since it needs --serve.
+bool take_server_count(const char *value, long high, long *n) {
+    ServerOptionSeen = true;
+    return parse_count(value, 1, high, n);
+}
+
 } // namespace
 
 bool serving() {
@@ -342,24 +348,21 @@ bool take_serve(const char *value) {
 
 bool take_serve_fps(const char *value) {
     long n;
-    ServerOptionSeen = true;
-    if (!parse_count(value, 1, 60, &n)) return false;
+    if (!take_server_count(value, 60, &n)) return false;
     Fps = static_cast<double>(n);
     return true;
 }
 
 bool take_max_viewers(const char *value) {
     long n;
-    ServerOptionSeen = true;
-    if (!parse_count(value, 1, VIEWERS_LIMIT, &n)) return false;
+    if (!take_server_count(value, VIEWERS_LIMIT, &n)) return false;
     MaxViewers = static_cast<int>(n);
     return true;
 }
 
 bool take_max_per_address(const char *value) {
     long n;
-    ServerOptionSeen = true;
-    if (!parse_count(value, 1, VIEWERS_LIMIT, &n)) return false;
+    if (!take_server_count(value, VIEWERS_LIMIT, &n)) return false;
     MaxPerAddress = static_cast<int>(n);
     return true;
 }
