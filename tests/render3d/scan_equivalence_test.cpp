@@ -46,6 +46,21 @@ std::string first_difference(const RasterTarget &a, const RasterTarget &b) {
     return "";
 }
 
+// Draws one triangle through both scans onto a and b: success when the nudged records and the grids come
+// out with the same bits; a failure names the first cell that differs and the triangle.
+::testing::AssertionResult scans_agree(const Triangle &t, float r, float g, float bl, const RasterTarget &a,
+                                       const RasterTarget &b) {
+    Triangle ta = t, tb = t;
+    rasterize_triangle(ta, r, g, bl, a);
+    testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
+    const std::string at = first_difference(a, b);
+    if (same_bits(&ta, &tb, sizeof ta) && at.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (at.empty() ? "nudged record differs" : "cell " + at + " differs") << ", triangle " << t.v[0].x
+           << " " << t.v[0].y << " " << t.v[0].z << " / " << t.v[1].x << " " << t.v[1].y << " " << t.v[1].z
+           << " / " << t.v[2].x << " " << t.v[2].y << " " << t.v[2].z;
+}
+
 // Grids as a frame in progress: some cells empty, some black, the rest coloured at a depth near 0.
 void fill_grids(std::mt19937 &rng) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f), depth(-30.0f, 30.0f);
@@ -187,17 +202,10 @@ TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
                 LightPosition[0] = light(rng);
                 LightPosition[1] = light(rng);
                 LightPosition[2] = light(rng);
-                Triangle ta = kind.make(rng), tb = ta;
-                const Triangle before = ta;
+                const Triangle t = kind.make(rng);
                 const float r = colour(rng), g = colour(rng), bl = colour(rng);
-                rasterize_triangle(ta, r, g, bl, a);
-                testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
-                ASSERT_TRUE(same_bits(&ta, &tb, sizeof ta)) << "nudged record, focal " << s.focal;
-                const std::string at = first_difference(a, b);
-                ASSERT_EQ(at, "") << "focal " << s.focal << (s.hires ? " hi-res" : "") << ", triangle "
-                                  << before.v[0].x << " " << before.v[0].y << " " << before.v[0].z << " / "
-                                  << before.v[1].x << " " << before.v[1].y << " " << before.v[1].z << " / "
-                                  << before.v[2].x << " " << before.v[2].y << " " << before.v[2].z;
+                ASSERT_TRUE(scans_agree(t, r, g, bl, a, b))
+                    << "focal " << s.focal << (s.hires ? " hi-res" : "");
                 for (int i = 0; i <= a.last_column; ++i)
                     for (int y = 0; y <= a.last_row; ++y)
                         drawn_cells += DepthA[i * a.rows + y] != EMPTY_DEPTH;
@@ -223,8 +231,8 @@ TEST(ScanEquivalence, TrianglesOverAWallAtTheirNearestDepthMatchTheStraightforwa
             const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
             const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
             for (int n = 0; n < 200; ++n) {
-                Triangle ta = kind.make(rng), tb = ta;
-                const float nearest = std::max(std::max(ta.v[0].z, ta.v[1].z), ta.v[2].z);
+                const Triangle t = kind.make(rng);
+                const float nearest = std::max(std::max(t.v[0].z, t.v[1].z), t.v[2].z);
                 for (float above : relative) {
                     float wall = nearest + std::fabs(nearest) * above;
                     if (above == 1e-7f) wall = std::nextafter(nearest, INF);
@@ -232,15 +240,8 @@ TEST(ScanEquivalence, TrianglesOverAWallAtTheirNearestDepthMatchTheStraightforwa
                     std::fill(std::begin(FrameA), std::end(FrameA), 0.25f);
                     std::memcpy(FrameB, FrameA, sizeof FrameA);
                     std::memcpy(DepthB, DepthA, sizeof DepthA);
-                    Triangle xa = ta, xb = tb;
                     const float r = colour(rng), g = colour(rng), bl = colour(rng);
-                    rasterize_triangle(xa, r, g, bl, a);
-                    testing::straightforward_rasterize_triangle(xb, r, g, bl, b);
-                    ASSERT_TRUE(same_bits(&xa, &xb, sizeof xa));
-                    ASSERT_EQ(first_difference(a, b), "")
-                        << "focal " << s.focal << ", wall " << wall << ", triangle " << ta.v[0].x << " "
-                        << ta.v[0].y << " " << ta.v[0].z << " / " << ta.v[1].x << " " << ta.v[1].y << " "
-                        << ta.v[1].z << " / " << ta.v[2].x << " " << ta.v[2].y << " " << ta.v[2].z;
+                    ASSERT_TRUE(scans_agree(t, r, g, bl, a, b)) << "focal " << s.focal << ", wall " << wall;
                     const bool landed = std::find_if(std::begin(DepthA), std::end(DepthA), [&](float d) {
                                             return !same_bits(&d, &wall, sizeof d);
                                         }) != std::end(DepthA);
