@@ -12,7 +12,8 @@
 // records every animation frame until the demo leaves its running state or --seconds pass, then
 // reports the gaps over 33 and 50 ms, the longest with the demo time it fell at, and the long tasks
 // Chromium saw. `idle` counts the gaps of an empty page over the same time: what the machine's load
-// alone costs, the baseline for `live`. Every figure is printed with the machine's load average at its start and end, since
+// alone costs, the baseline for `live`. `--display :N` shows the browser as a window on that X server
+// instead of headless (bench/side_by_side.sh puts it beside the demo's own window). Every figure is printed with the machine's load average at its start and end, since
 // a shared machine distorts timings. CHROMIUM names another browser binary.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -30,13 +31,14 @@ const puppeteer = require('puppeteer-core');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.ogg': 'audio/ogg' };
 
 function options(argv) {
-  const result = { mode: argv[0], dir: join(root, 'build-web'), runs: 5, to: null, seconds: 215 };
+  const result = { mode: argv[0], dir: join(root, 'build-web'), runs: 5, to: null, seconds: 215, display: null };
   for (let i = 1; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (name === '--dir') result.dir = resolve(value);
     else if (name === '--runs') result.runs = Number(value);
     else if (name === '--to') result.to = Number(value);
     else if (name === '--seconds') result.seconds = Number(value);
+    else if (name === '--display') result.display = value;
     else throw new Error(`unknown option ${name}`);
   }
   if (!['open', 'bench', 'live', 'idle'].includes(result.mode)) throw new Error('mode: open, bench, live or idle');
@@ -109,11 +111,13 @@ function instrument() {
   }
 }
 
-async function launch() {
+// With a display, a browser window on that X server, as a person would see the page; else headless.
+async function launch(display) {
   const profile = mkdtempSync(join(tmpdir(), 'hovetra-bench-'));
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
+    headless: !display,
+    env: display ? { ...process.env, DISPLAY: display } : process.env,
     userDataDir: profile,
     args: [
       '--no-sandbox',
@@ -210,6 +214,12 @@ function reportGaps(label, frames, longTasks, from, until, before) {
   for (let i = 1; i < frames.length; ++i) gaps.push({ ms: frames[i] - frames[i - 1], at: (frames[i - 1] - from) / 1000 });
   const over = (limit) => gaps.filter((gap) => gap.ms > limit).length;
   const longest = [...gaps].sort((a, b) => b.ms - a.ms).slice(0, 5);
+  const sorted = gaps.map((gap) => gap.ms).sort((a, b) => a - b);
+  const pct = (p) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN);
+  console.log(
+    `${label}: intervals median ${pct(50).toFixed(1)} ms  p95 ${pct(95).toFixed(1)} ms  p99 ${pct(99).toFixed(1)} ms  ` +
+      `max ${(sorted.length ? sorted[sorted.length - 1] : NaN).toFixed(1)} ms`
+  );
   console.log(
     `${label}: ${frames.length} animation frames in ${((until - from) / 1000).toFixed(1)} s; gaps > 33 ms: ${over(33)}, ` +
       `> 50 ms: ${over(50)}, > 100 ms: ${over(100)}; longest ` +
@@ -266,7 +276,7 @@ async function measureLive(browser, base, seconds) {
 const settings = options(process.argv.slice(2));
 const server = await serve(settings.dir);
 const base = `http://127.0.0.1:${server.address().port}`;
-const { browser, profile } = await launch();
+const { browser, profile } = await launch(settings.display);
 try {
   console.log(`${settings.mode}: ${settings.dir} (load ${load()})`);
   if (settings.mode === 'open') await measureOpen(browser, base, settings.runs);

@@ -2,11 +2,12 @@
 # Frame intervals of hovetra --window on a virtual X display (Xvfb), optionally beside busy loops: the time
 # of every SDL_RenderPresent return is logged by a preloaded shim (bench/present_times.c), and the
 # intervals' median, 95th and 99th percentiles, maximum and count over 50 ms are printed with the load.
-# Usage: bench/window_pacing.sh [--seconds S] [--busy N] [--build DIR] [--keep LOG]
+# Usage: bench/window_pacing.sh [--seconds S] [--busy N] [--build DIR] [--keep LOG] [--display :N]
 #   --seconds S   how long the demo runs (default 30; the whole demo is 213)
 #   --busy N      N busy loops beside it for the run's length (default 0)
 #   --settle S    intervals in the first S seconds after the first frame are left out (default 5): the
 #                 start-up, which builds tables while the start-up title shows, is not frame pacing
+#   --display :N  show the window on this running X server instead of an Xvfb of its own
 # Extra environment (HOVETRA_FPS, SDL_RENDER_DRIVER, ...) passes through to the demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,7 @@ seconds=30
 busy=0
 keep=
 settle=5
+display=
 while [ $# -gt 0 ]; do
   case $1 in
   --seconds) seconds=$2; shift 2 ;;
@@ -22,7 +24,8 @@ while [ $# -gt 0 ]; do
   --build) build=$(cd "$2" && pwd); shift 2 ;;
   --keep) keep=$2; shift 2 ;;
   --settle) settle=$2; shift 2 ;;
-  *) echo "usage: $0 [--seconds S] [--busy N] [--build DIR] [--keep LOG]" >&2; exit 2 ;;
+  --display) display=$2; shift 2 ;;
+  *) echo "usage: $0 [--seconds S] [--busy N] [--build DIR] [--keep LOG] [--display :N]" >&2; exit 2 ;;
   esac
 done
 for tool in Xvfb cc sdl2-config python3; do
@@ -38,17 +41,18 @@ cleanup() {
 trap cleanup EXIT
 # shellcheck disable=SC2046
 cc -O2 -shared -fPIC $(sdl2-config --cflags) "$root/bench/present_times.c" -o "$work/present_times.so" -ldl
-display=
-for n in $(seq 160 220); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=:$n
-    break
-  fi
-done
-[ -n "$display" ] || { echo "window_pacing: no free X display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-sleep 1
+if [ -z "$display" ]; then
+  for n in $(seq 160 220); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      display=:$n
+      break
+    fi
+  done
+  [ -n "$display" ] || { echo "window_pacing: no free X display number" >&2; exit 2; }
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+fi
 for _ in $(seq "$busy"); do
   timeout "$((seconds + 5))" sh -c 'while :; do :; done' &
   pids+=($!)
