@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hovetra {
 
@@ -322,6 +326,63 @@ inline float face_shade(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2,
     return c * c;
 }
 
+// Four lanes of single-precision values: each lane does exactly the float operations of one cell.
+typedef float Floats4 __attribute__((vector_size(16)));
+
+inline Floats4 lane_sqrt(Floats4 v) {
+#if defined(__SSE2__)
+    return _mm_sqrt_ps(v);
+#else
+    for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+    return v;
+#endif
+}
+
+// face_shade of four face points at once, weights w0, w1, w2 lane by lane.
+inline Floats4 face_shade4(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2, const Vector3 &N,
+                           Floats4 w0, Floats4 w1, Floats4 w2, const float L[3]) {
+    const Floats4 Px = (w0 * V0.x + w1 * V1.x + w2 * V2.x) / 100.0f;
+    const Floats4 Py = (w0 * V0.y + w1 * V1.y + w2 * V2.y) / 100.0f;
+    const Floats4 Pz = (w0 * V0.z + w1 * V1.z + w2 * V2.z) / 100.0f;
+    const Floats4 dx = L[0] - Px, dy = L[1] - Py, dz = L[2] - Pz;
+    Floats4 length = lane_sqrt(dx * dx + dy * dy + dz * dz);
+    const Floats4 guard = {0.0001f, 0.0001f, 0.0001f, 0.0001f};
+    length = length == 0.0f ? guard : length; // as normalize3: a zero vector stays zero
+    const Floats4 c = dx / length * N.x + dy / length * N.y + dz / length * N.z;
+    return c * c;
+}
+
+// The cells a triangle has landed on so far and their weights, lit together once its scan is done: the light
+// of four cells at a time costs little more than that of one. A cell lands at most once per triangle, so the
+// order of painting cannot matter.
+constexpr int LIT_CAPACITY = HIRES_COLUMNS * HIRES_ROWS;
+int32_t LitCells[LIT_CAPACITY];
+float LitWeights[3][LIT_CAPACITY + 3]; // the lanes past the last cell read what is there and are not painted
+int LitCount = 0;
+
+// Paints the recorded cells of the triangle V0, V1, V2 and forgets them.
+void paint_lit_cells(const RasterTarget &target, const Vector3 &V0, const Vector3 &V1, const Vector3 &V2,
+                     float r, float g, float b) {
+    const Vector3 N = face_normal(V0, V1, V2);
+    for (int k = 0; k < LitCount; k += 4) {
+        Floats4 w[3];
+        for (int n = 0; n < 3; ++n) std::memcpy(&w[n], LitWeights[n] + k, sizeof w[n]);
+        const Floats4 shade = face_shade4(V0, V1, V2, N, w[0], w[1], w[2], LightPosition);
+        const int lanes = std::min(4, LitCount - k);
+        for (int l = 0; l < lanes; ++l) paint_shaded(target, LitCells[k + l], r, g, b, shade[l]);
+    }
+    LitCount = 0;
+}
+
+// Records a landing for paint_lit_cells; a full record is painted first.
+inline void light_later(const RasterTarget &target, int cell, const float w[3], const Vector3 &V0,
+                        const Vector3 &V1, const Vector3 &V2, float r, float g, float b) {
+    if (LitCount == LIT_CAPACITY) paint_lit_cells(target, V0, V1, V2, r, g, b);
+    LitCells[LitCount] = cell;
+    for (int n = 0; n < 3; ++n) LitWeights[n][LitCount] = w[n];
+    ++LitCount;
+}
+
 // Deferred light: a landing records its triangle and weights in the cell, and the light of a cell is worked
 // once, for the last triangle that landed there, when the records are flushed.
 struct DeferredTriangle {
@@ -441,9 +502,7 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
         for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
     }
 
-    Vector3 N = {0.0f, 0.0f, 0.0f};
-    bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
-    int32_t deferred = -1;    // this triangle's record once a cell lands
+    int32_t deferred = -1; // this triangle's record once a cell lands
     for (int i = first_column; i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
@@ -466,13 +525,10 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
                 defer_cell(cell, deferred, w);
                 continue;
             }
-            if (!have_normal) {
-                N = face_normal(V0, V1, V2);
-                have_normal = true;
-            }
-            paint_shaded(target, cell, r, g, b, face_shade(V0, V1, V2, N, w, LightPosition));
+            light_later(target, cell, w, V0, V1, V2, r, g, b);
         }
     }
+    if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
 }
 
 RasterTarget screen_target() {
