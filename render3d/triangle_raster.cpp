@@ -500,17 +500,35 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
 void flush_deferred_light(const RasterTarget &target) {
     Vector3 N = {0.0f, 0.0f, 0.0f};
     int32_t normal_of = -1; // the triangle N belongs to; the cells of one triangle mostly come together
-    for (int k = 0; k < DeferredCellCount; ++k) {
-        const int cell = DeferredCellList[k];
-        const int32_t triangle = DeferredRecord[cell] - 1;
+    for (int k = 0; k < DeferredCellCount;) {
+        const int *cells = DeferredCellList + k;
+        const int32_t triangle = DeferredRecord[cells[0]] - 1;
         const DeferredTriangle &d = DeferredTriangleList[triangle];
         if (triangle != normal_of) {
             N = face_normal(d.v[0], d.v[1], d.v[2]);
             normal_of = triangle;
         }
-        paint_shaded(target, cell, d.r, d.g, d.b,
-                     face_shade(d.v[0], d.v[1], d.v[2], N, DeferredWeights[cell], d.light));
-        DeferredRecord[cell] = 0;
+        // Four cells in a row of the same triangle are lit together.
+        const bool four = k + 4 <= DeferredCellCount && DeferredRecord[cells[1]] == triangle + 1 &&
+                          DeferredRecord[cells[2]] == triangle + 1 &&
+                          DeferredRecord[cells[3]] == triangle + 1;
+        if (!four) {
+            paint_shaded(target, cells[0], d.r, d.g, d.b,
+                         face_shade(d.v[0], d.v[1], d.v[2], N, DeferredWeights[cells[0]], d.light));
+            DeferredRecord[cells[0]] = 0;
+            ++k;
+            continue;
+        }
+        Floats4 w[3];
+        for (int n = 0; n < 3; ++n)
+            w[n] = Floats4{DeferredWeights[cells[0]][n], DeferredWeights[cells[1]][n],
+                           DeferredWeights[cells[2]][n], DeferredWeights[cells[3]][n]};
+        const Floats4 shade = face_shade4(d.v[0], d.v[1], d.v[2], N, w[0], w[1], w[2], d.light);
+        for (int l = 0; l < 4; ++l) {
+            paint_shaded(target, cells[l], d.r, d.g, d.b, shade[l]);
+            DeferredRecord[cells[l]] = 0;
+        }
+        k += 4;
     }
     DeferredCellCount = 0;
     DeferredTriangleCount = 0;
