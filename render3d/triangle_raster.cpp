@@ -348,8 +348,10 @@ ALWAYS_INLINE bool column_hidden(const RasterTarget &target, const DepthPlane &d
     return true;
 }
 
-// Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
+// Boxes with fewer rows or scan points than these are scanned whole: narrowing their columns costs more than
+// it saves.
 constexpr int NARROWED_MIN_ROWS = 4;
+constexpr int NARROWED_MIN_POINTS = 16;
 
 // inside_weights of two scan points at once: all ones in the lanes whose weights all lie in 0..100.
 ALWAYS_INLINE Longs2 inside_weights2(const Projection &p, Doubles2 px, Doubles2 py, Doubles2 w[3]) {
@@ -573,8 +575,9 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
     // turned away or covered, which then cost neither the planes nor the scan.
     if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
-    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
-                          weight_planes(p, px_box, py_box, planes) &&
+    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS &&
+                          (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS &&
+                          plain_magnitudes(p) && weight_planes(p, px_box, py_box, planes) &&
                           depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
     if (narrowed) {
