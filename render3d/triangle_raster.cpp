@@ -364,29 +364,44 @@ ALWAYS_INLINE Longs2 inside_weights2(const Projection &p, Doubles2 px, Doubles2 
            (w[0] <= 100.0);
 }
 
+// Lands a point on cell with the weights of lane l, as floats.
+template <typename Land> ALWAYS_INLINE void land_weights(Land &land, int cell, const Doubles2 w[3], int l) {
+    const float wf[3] = {static_cast<float>(w[0][l]), static_cast<float>(w[1][l]),
+                         static_cast<float>(w[2][l])};
+    land(cell, wf);
+}
+
 // Every scan point of the box, column by column, two points at a time (a pair may span two columns);
 // land(cell, w) gets each point whose weights pass.
 template <typename Land>
 ALWAYS_INLINE void scan_box(const RasterTarget &target, const Projection &p, int colLo, int colHi, int pyLo,
                             int pyHi, Land land) {
+    // The weights of up to BATCH pairs are worked before any lands, with no branch on their outcome between
+    // them: the divisions of one pair then overlap those of the next.
+    constexpr int BATCH = 8;
     int i = colLo, py = pyLo;
     while (i <= colHi) {
-        const int ia = i, ya = py;
-        if (++py > pyHi) py = pyLo, ++i;
-        const int ib = i, yb = py; // past the box when the box has an odd number of points
-        if (++py > pyHi) py = pyLo, ++i;
-        const Doubles2 px = {static_cast<double>(ia - target.centre_x),
-                             static_cast<double>(ib - target.centre_x)};
-        const Doubles2 pyv = {static_cast<double>(ya), static_cast<double>(yb)};
-        Doubles2 w[3];
-        Longs2 pass = inside_weights2(p, px, pyv, w);
-        if (ib > colHi) pass[1] = 0;
-        if (!(pass[0] | pass[1])) continue;
-        for (int l = 0; l < 2; ++l) {
-            if (!pass[l]) continue;
-            const float wf[3] = {static_cast<float>(w[0][l]), static_cast<float>(w[1][l]),
-                                 static_cast<float>(w[2][l])};
-            land(raster_cell(target, l ? ib : ia, (l ? yb : ya) + target.centre_y), wf);
+        Doubles2 w[BATCH][3];
+        Longs2 pass[BATCH];
+        int cells[BATCH][2];
+        int pairs = 0;
+        for (; pairs < BATCH && i <= colHi; ++pairs) {
+            const int ia = i, ya = py;
+            if (++py > pyHi) py = pyLo, ++i;
+            const int ib = i, yb = py; // past the box when the box has an odd number of points
+            if (++py > pyHi) py = pyLo, ++i;
+            const Doubles2 px = {static_cast<double>(ia - target.centre_x),
+                                 static_cast<double>(ib - target.centre_x)};
+            const Doubles2 pyv = {static_cast<double>(ya), static_cast<double>(yb)};
+            pass[pairs] = inside_weights2(p, px, pyv, w[pairs]);
+            pass[pairs][1] &= -static_cast<int64_t>(ib <= colHi);
+            cells[pairs][0] = raster_cell(target, ia, ya + target.centre_y);
+            cells[pairs][1] = raster_cell(target, ib, yb + target.centre_y);
+        }
+        for (int n = 0; n < pairs; ++n) {
+            if (!(pass[n][0] | pass[n][1])) continue;
+            for (int l = 0; l < 2; ++l)
+                if (pass[n][l]) land_weights(land, cells[n][l], w[n], l);
         }
     }
 }
