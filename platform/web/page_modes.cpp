@@ -148,6 +148,9 @@ uint32_t virtual_ms() {
 bool silenced() {
     return Silent;
 }
+bool past_end() {
+    return PastEnd;
+}
 
 void wait_for_start(bool music) {
     if (Mode != Run::LIVE) return;

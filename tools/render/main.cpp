@@ -493,9 +493,13 @@ void record_bench(float t, double ms, double convert_us) {
 
 // Runs after each frame's console writes: outputs, then the virtual clock moves on.
 void on_present() {
+    auto converted = std::chrono::steady_clock::now();
+    // The music decoded up to this frame, as the page does every frame, so that no frame pays for the
+    // seconds of frames before it that read no spectrum.
+    if (!Done) platform::audio::keep_decoded(platform::timeGetTime());
     auto now = std::chrono::steady_clock::now();
     double ms = std::chrono::duration<double, std::milli>(now - FrameStart).count();
-    double convert_us = std::chrono::duration<double, std::micro>(now - ConvertStart).count();
+    double convert_us = std::chrono::duration<double, std::micro>(converted - ConvertStart).count();
     float t = SceneTime;
     if (t > static_cast<float>(Opt.to)) Done = true; // as last_written_time compares
     if (writing(t)) {
