@@ -45,6 +45,7 @@ uint8_t BenchRowOf[BENCH_FRAMES];
 int BenchFrames = 0;
 double FrameStartMs = 0.0;       // page clock when the music started or the previous frame was handed over
 constexpr int SLOWEST_SHOWN = 8; // the slowest frames listed under the table
+constexpr double SLOW_FRAME_MS = 4.0; // a timed frame this slow is named in the browser's timeline
 char BenchTable[(BENCH_ROWS + 1 + SLOWEST_SHOWN + 1) * 128];
 
 void advance_virtual_clock() {
@@ -68,7 +69,8 @@ int bench_row(const char *label) {
 
 // Times the frame's computation, then its drawing into the canvas, which the live run adds to it.
 void record_bench_frame(const uint8_t *chars, const uint16_t *attrs) {
-    double ms = emscripten_get_now() - FrameStartMs;
+    double end_ms = emscripten_get_now();
+    double ms = end_ms - FrameStartMs;
     double draw_start = emscripten_get_now();
     draw_to_canvas(chars, attrs);
     double draw_ms = emscripten_get_now() - draw_start;
@@ -82,6 +84,12 @@ void record_bench_frame(const uint8_t *chars, const uint16_t *attrs) {
     BenchMs[BenchFrames] = static_cast<float>(ms);
     BenchDrawMs[BenchFrames] = static_cast<float>(draw_ms);
     BenchT[BenchFrames] = t;
+    if (ms >= SLOW_FRAME_MS) {
+        char name[96];
+        std::snprintf(name, sizeof name, "hovetra: slow frame %.3f s (%s) %.2f ms", static_cast<double>(t),
+                      label, ms);
+        web_mark_span(name, FrameStartMs, end_ms);
+    }
     BenchRowOf[BenchFrames] = static_cast<uint8_t>(row);
     ++BenchFrames;
 }
