@@ -196,15 +196,15 @@ async function measureBench(browser, base, to) {
     .trim()
     .split('\n')
     .slice(1)
-    .map((line) => line.match(/^(.*?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$/))
+    .map((line) => line.match(/^(.*?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$/))
     .filter((match) => match)
-    .map(([, label, , median, , max]) => ({ label, median: Number(median), max: Number(max) }));
+    .map(([, label, , median, , max, at]) => ({ label, median: Number(median), max: Number(max), at: Number(at) }));
   const worst = (key) => rows.reduce((a, b) => (b[key] > a[key] ? b : a));
   const median = worst('median');
   const max = worst('max');
   console.log(
     `bench: worst median ${median.median.toFixed(3)} ms (${median.label.trim()}), worst max ` +
-      `${max.max.toFixed(3)} ms (${max.label.trim()}) (load ${before} -> ${load()})`
+      `${max.max.toFixed(3)} ms (${max.label.trim()} at ${max.at.toFixed(3)} s) (load ${before} -> ${load()})`
   );
   await context.close();
 }

@@ -8,6 +8,7 @@ namespace platform::web {
 bool on_virtual_clock(); // a test or timing run: no sound, the clock below instead of the page's
 uint32_t virtual_ms();   // the virtual clock: frame n at round(n * 1000 / 30) ms
 bool silenced();         // every spectrum bin 0 and no sound
+bool past_end();         // a timing run's clock has jumped past the last window: no frame reads the music
 // Shows a finished frame as the mode wants it: drawn and waited on in the live run; counted, timed or
 // shown once on the virtual clock.
 void present_cells(const uint8_t *chars, const uint16_t *attrs);

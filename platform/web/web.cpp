@@ -98,6 +98,9 @@ bool WriteConsoleOutputAttribute(Handle, const uint16_t *attrs, uint32_t length,
     uint32_t n = clip_write(start, length, &offset);
     std::memcpy(Attrs + offset, attrs, n * sizeof(uint16_t));
     if (written) *written = n;
+    // The page plays the music itself: the stream here is decoded as the frames go, not when a scene
+    // reads the spectrum after seconds of none.
+    if (!web::silenced() && !web::past_end()) audio::keep_decoded(timeGetTime());
     web::present_cells(Chars, Attrs);
     return true;
 }

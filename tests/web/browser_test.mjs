@@ -307,7 +307,7 @@ describe('timing table', () => {
     page.on('console', (message) => printed.push(message.text()));
     await waitForState(page, ['ended'], 120000);
     const table = await page.evaluate(() => window.hovetraPage.benchTable);
-    assert.match(table.split('\n')[0], /^window\s+frames\s+median_ms\s+min_ms\s+max_ms\s+draw_median_ms$/);
+    assert.match(table.split('\n')[0], /^window\s+frames\s+median_ms\s+min_ms\s+max_ms\s+max_at_s\s+draw_median_ms$/);
     const native = await readFile(join(REF_DIR, 'bench.txt'), 'utf8');
     assert.deepEqual(tableFrames(table), tableFrames(native));
     assert.ok(printed.includes(table), 'the table is printed to the console');
