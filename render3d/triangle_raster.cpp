@@ -23,6 +23,39 @@ namespace {
 // they cost every triangle a few per cent.
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 
+// Lanes in the compilers' portable vector types: each lane does exactly the operations of one scan point or
+// cell, in double or in single precision. Comparisons give all ones for true.
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int64_t Longs2 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
+inline Floats4 lane_sqrt(Floats4 v) {
+#if defined(__SSE2__)
+    return _mm_sqrt_ps(v);
+#else
+    for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+    return v;
+#endif
+}
+
+inline Doubles2 lane_fabs(Doubles2 v) {
+    const Longs2 magnitude = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<Doubles2>(reinterpret_cast<Longs2>(v) & magnitude);
+}
+
+inline bool all_lanes(Longs2 m) {
+    return (m[0] & m[1]) != 0;
+}
+
+inline bool all_lanes(Ints4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 // The projected vertices and the set-up values the weights of every scan point are worked from.
 struct Projection {
     double X0, Y0, X1, Y1, X2, Y2; // X0 guarded from 0
@@ -86,15 +119,14 @@ constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF; // over the 13 roundings o
 // Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
 // of inside_weights stay within the slack of weight_planes.
 ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
-    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) {
-        const double a = std::fabs(v);
-        if (!(a <= 1e15) || (a != 0.0 && a < 1e-15)) return false; // also NaN
+    Longs2 plain = {!p.guarded ? -1 : 0, -1};
+    for (const Doubles2 v : {Doubles2{p.X0, p.Y0}, Doubles2{p.X1, p.Y1}, Doubles2{p.X2, p.Y2}}) {
+        const Doubles2 a = lane_fabs(v);
+        plain &= (a <= 1e15) & ((a == 0.0) | (a >= 1e-15)); // NaN fails
     }
-    for (double v : {p.D1, p.Den}) {
-        const double a = std::fabs(v);
-        if (!(a <= 1e31) || a < 1e-30) return false;
-    }
-    return !p.guarded;
+    const Doubles2 a = lane_fabs(Doubles2{p.D1, p.Den});
+    plain &= (a <= 1e31) & (a >= 1e-30);
+    return all_lanes(plain);
 }
 
 // The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
@@ -124,14 +156,25 @@ ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, do
 // Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
 ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo, int colHi, int rowLo,
                               int rowHi, float &shallowest) {
+    const int rows = rowHi - rowLo + 1;
+    const Floats4 limits = {z_max, z_max, z_max, z_max};
+    Floats4 lows = {HUGE_VALF, HUGE_VALF, HUGE_VALF, HUGE_VALF};
     float low = HUGE_VALF;
     for (int i = colLo; i <= colHi; ++i) {
         const float *depth = target.depth + raster_cell(target, i, rowHi); // rows run down
-        for (int k = 0; k <= rowHi - rowLo; ++k) {
-            if (!(depth[k] > z_max)) return false; // also NaN
+        int k = 0;
+        for (; k + 4 <= rows; k += 4) {
+            Floats4 d;
+            std::memcpy(&d, depth + k, sizeof d);
+            if (!all_lanes(d > limits)) return false; // also NaN
+            lows = d < lows ? d : lows;
+        }
+        for (; k < rows; ++k) {
+            if (!(depth[k] > z_max)) return false;
             low = std::min(low, depth[k]);
         }
     }
+    for (int l = 0; l < 4; ++l) low = std::min(low, lows[l]); // no NaN among them: any order gives the least
     shallowest = low;
     return true;
 }
@@ -308,10 +351,6 @@ ALWAYS_INLINE bool column_hidden(const RasterTarget &target, const DepthPlane &d
 // Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
 constexpr int NARROWED_MIN_ROWS = 4;
 
-// Two lanes of double-precision values: each lane does exactly the double operations of one scan point.
-typedef double Doubles2 __attribute__((vector_size(16)));
-typedef int64_t Longs2 __attribute__((vector_size(16))); // all ones = true
-
 // inside_weights of two scan points at once: all ones in the lanes whose weights all lie in 0..100.
 ALWAYS_INLINE Longs2 inside_weights2(const Projection &p, Doubles2 px, Doubles2 py, Doubles2 w[3]) {
     const Doubles2 B = p.X0 - px, P100 = 100.0 * px;
@@ -366,18 +405,6 @@ inline float face_shade(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2,
     const Vector3 Lu = normalize3({L[0] - P.x, L[1] - P.y, L[2] - P.z});
     const float c = dot3(Lu, N);
     return c * c;
-}
-
-// Four lanes of single-precision values: each lane does exactly the float operations of one cell.
-typedef float Floats4 __attribute__((vector_size(16)));
-
-inline Floats4 lane_sqrt(Floats4 v) {
-#if defined(__SSE2__)
-    return _mm_sqrt_ps(v);
-#else
-    for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
-    return v;
-#endif
 }
 
 // face_shade of four face points at once, weights w0, w1, w2 lane by lane.
