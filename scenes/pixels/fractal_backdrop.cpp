@@ -9,9 +9,10 @@ namespace hovetra {
 namespace {
 
 constexpr int MAX_STEPS = 125;
-constexpr float ESCAPE = 2000.0f; // |w|^2 at which a point has escaped
-constexpr int LANES = 4;          // cells in one vector
-constexpr int GROUP = 2 * LANES;  // cells of a row iterated side by side: two vectors
+constexpr float ESCAPE = 2000.0f;      // |w|^2 at which a point has escaped
+constexpr int LANES = 4;               // cells in one vector
+constexpr int VECTORS = 4;             // vectors stepped together
+constexpr int GROUP = VECTORS * LANES; // cells of a row iterated side by side
 
 // Every lane does exactly the arithmetic of a lone cell.
 typedef float Lanes __attribute__((vector_size(LANES * sizeof(float))));
@@ -45,13 +46,13 @@ void escape_step(Orbits &o, float drift) {
     o.active &= B < ESCAPE;
 }
 
-// Steps until |w|^2 reaches 2000, at most 125, for eight starting points. The two vectors' chains of
-// multiplications are independent, so one runs while the other waits; a stopped lane stays as it is,
-// so stepping on until both vectors are done changes nothing.
+// Steps until |w|^2 reaches 2000, at most 125, for GROUP starting points. The vectors' chains of
+// multiplications are independent, so one runs while another waits; a stopped lane stays as it is,
+// so stepping on until every vector is done changes nothing.
 void escape_steps(const float start_u[GROUP], const float start_v[GROUP], float s, int steps[GROUP]) {
     const float drift = s / 1000000.0f;
-    Orbits o[2];
-    for (int h = 0; h < 2; ++h) {
+    Orbits o[VECTORS];
+    for (int h = 0; h < VECTORS; ++h) {
         for (int l = 0; l < LANES; ++l) {
             o[h].u[l] = start_u[h * LANES + l];
             o[h].v[l] = start_v[h * LANES + l];
@@ -60,11 +61,14 @@ void escape_steps(const float start_u[GROUP], const float start_v[GROUP], float 
         o[h].active = o[h].n - 1;
     }
     for (int step = 0; step < MAX_STEPS; ++step) {
-        escape_step(o[0], drift);
-        escape_step(o[1], drift);
-        if (!any_lane(o[0].active | o[1].active)) break;
+        LaneFlags any = {};
+        for (int h = 0; h < VECTORS; ++h) {
+            escape_step(o[h], drift);
+            any |= o[h].active;
+        }
+        if (!any_lane(any)) break;
     }
-    for (int h = 0; h < 2; ++h)
+    for (int h = 0; h < VECTORS; ++h)
         for (int l = 0; l < LANES; ++l) steps[h * LANES + l] = o[h].n[l];
 }
 
