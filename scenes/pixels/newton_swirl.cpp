@@ -3,6 +3,7 @@
 #include "textmode/textmode.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace hovetra {
 
@@ -65,6 +66,17 @@ void scene_newton_swirl(float t) {
     const Complex relax = {splat(2.0), splat(c3)};
     const Complex tilt = {splat(5.0), splat(c2)};
 
+    // The calm rings darken by the distance from the centre, which depends on the cell only through fx^2
+    // and fy^2: columns 40 - d and 40 + d (rows 25 - d and 25 + d) share one factor, worked once.
+    float ring[41][26];
+    if (calm)
+        for (int dx = 0; dx <= 40; ++dx)
+            for (int dy = 0; dy <= 25; ++dy) {
+                const float fx = dx / 50.0f, fy = dy / 50.0f;
+                float c = std::cos(5.0f * (std::sqrt(fx * fx + fy * fy) + t));
+                ring[dx][dy] = 1.0f / (c * c + 1.0f);
+            }
+
     float fx[SCREEN_COLUMNS], m[SCREEN_COLUMNS];
     Complex z[SCREEN_COLUMNS / LANES]; // cells LANES * g to LANES * g + LANES - 1 in lanes 0 to LANES - 1
     Lanes mz[SCREEN_COLUMNS / LANES];
@@ -107,11 +119,10 @@ void scene_newton_swirl(float t) {
             green *= shade;
             blue *= shade;
             if (calm) {
-                float c = std::cos(5.0f * (std::sqrt(fx[x] * fx[x] + fy * fy) + t));
-                float ring = 1.0f / (c * c + 1.0f);
-                red *= ring;
-                green *= ring;
-                blue *= ring;
+                const float darken = ring[std::abs(x - 40)][std::abs(y - 25)];
+                red *= darken;
+                green *= darken;
+                blue *= darken;
             }
             fill_background_cell(x, y, red, green, blue);
         }
