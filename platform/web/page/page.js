@@ -1,7 +1,8 @@
 // The demo's page: each run in a fresh module instance behind a loading and a start screen, the canvas,
 // keys, the music through Web Audio, and the query's test and timing runs (?t=SECONDS, ?silent, ?bench
 // or ?bench=SECONDS). The browser decodes the music for playback on its own threads while the start
-// screen waits; the module decodes it again, as it plays, for the spectrum only.
+// screen waits; the module decodes it again, as it plays, for the spectrum only. ?bench&cold times the
+// run without the warm-up the page does behind its start screen.
 'use strict';
 
 (function () {
@@ -11,6 +12,7 @@
   const AUDIO_WAIT_MS = 1000; // how long a start waits for the audio context to run
   const LENGTH_SLACK_S = 0.05; // the browser's decoded music may end this far from the stream's length
   const ESCAPE = 27;
+  const WARM_UP_FPS = 4; // the warm-up run's clock: every window runs some frames, the whole in a second or two
 
   const query = new URLSearchParams(location.search);
   const stopAt = query.has('t') ? Number(query.get('t')) : null;
@@ -18,6 +20,7 @@
   const benchTo = bench && query.get('bench') ? Number(query.get('bench')) : 212.6;
   const silent = query.has('silent'); // every spectrum bin 0 and no sound
   const noSound = silent || stopAt !== null || bench; // the virtual-clock runs play none either
+  const cold = query.has('cold'); // ?bench without the warm-up that the live page runs behind its start screen
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -252,9 +255,15 @@
     audioHeardSeconds,
     audioStop,
     waitForStart: (musicOpened, resume) => {
+      if (bench) {
+        // Timed as a live run goes after its start screen: warmed up first, unless ?cold.
+        (cold ? Promise.resolve() : startWarmUp()).then(resume);
+        return;
+      }
       expectMusic = musicOpened;
       resumeDemo = resume;
       setState('start');
+      startWarmUp();
     },
     frameShown: (t, frame) => {
       page.shown = { t, frame };
@@ -262,9 +271,24 @@
     },
   };
 
-  function newInstance() {
+  // What a warm-up instance sees of the page: nothing it does shows; `abandoned` leaves it asleep at its
+  // next yield.
+  const quietHooks = {
+    drawPixels: () => {},
+    setTitle: () => {},
+    clockMs: () => performance.now(),
+    messageBox: () => {},
+    audioStart: () => false,
+    audioHeardSeconds: () => 0,
+    audioStop: () => {},
+    waitForStart: () => {},
+    frameShown: () => {},
+    abandoned: false,
+  };
+
+  function newInstance(pageHooks = hooks) {
     return createHovetra({
-      page: hooks,
+      page: pageHooks,
       noInitialRun: true,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
@@ -283,21 +307,50 @@
   // exit(0), which the module reports as an ExitStatus; the page then stops the sound, as the end of a
   // process would.
   async function runDemo() {
-    const music = await soundtrack;
-    if (music) demo.FS.writeFile('/' + MUSIC_FILE, music);
-    performance.mark('hovetra: entry routine');
-    let failure = null;
-    try {
-      await demo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
-    } catch (error) {
-      if (!(error && error.name === 'ExitStatus')) failure = error;
-    }
+    const failure = await runEntry(demo);
     audioStop();
     if (failure) {
       console.error('the demo stopped:', failure);
       showNote('The demo stopped: ' + failure);
     }
     return failure;
+  }
+
+  // The entry routine in `instance`, with the music file in its files; the error that stopped it, or null.
+  async function runEntry(instance) {
+    const music = await soundtrack;
+    if (music) instance.FS.writeFile('/' + MUSIC_FILE, music);
+    performance.mark('hovetra: entry routine');
+    try {
+      await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+    } catch (error) {
+      if (!(error && error.name === 'ExitStatus')) return error;
+    }
+    return null;
+  }
+
+  // The browser first compiles the program quickly and compiles a function fully only once it has run
+  // a while, which made the first frames of each window slow. So the whole timeline runs once, unseen,
+  // in an instance of its own behind the start screen: instances of one module share its compiled code.
+  // Once per page; a start meanwhile abandons it where it is.
+  let warmUp = null;
+  function startWarmUp() {
+    if (warmUp) return warmUp.done;
+    const spare = { hooks: { ...quietHooks }, done: null };
+    warmUp = spare;
+    spare.done = (async () => {
+      performance.mark('hovetra: warm-up');
+      const instance = await newInstance(spare.hooks);
+      instance._web_warm_up(WARM_UP_FPS);
+      const failure = await runEntry(instance);
+      if (failure) console.warn('the warm-up stopped:', failure);
+      performance.mark('hovetra: warmed up');
+    })();
+    return spare.done;
+  }
+
+  function abandonWarmUp() {
+    if (warmUp) warmUp.hooks.abandoned = true;
   }
 
   // Live runs, each in a fresh instance: the entry routine builds its tables and decodes the music
@@ -327,6 +380,7 @@
       else if (expectMusic && sound.state !== 'ready')
         showNote('This browser could not decode the music: the demo runs silent, on the page clock.');
     }
+    abandonWarmUp();
     const resume = resumeDemo;
     resumeDemo = null;
     setState('running');
