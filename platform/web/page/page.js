@@ -13,6 +13,7 @@
   const LENGTH_SLACK_S = 0.05; // the browser's decoded music may end this far from the stream's length
   const ESCAPE = 27;
   const WARM_UP_FPS = 4; // the warm-up run's clock: every window runs some frames, the whole in a second or two
+  const WARM_UP_WAIT_MS = 1500; // how long a start waits for an unfinished warm-up before giving it up
 
   const query = new URLSearchParams(location.search);
   const stopAt = query.has('t') ? Number(query.get('t')) : null;
@@ -71,6 +72,7 @@
     else if (state === 'loading') text = 'loading: building the tables';
     else if (sound.state === 'decoding' && state === 'starting') text = 'decoding the music: the demo starts when it is ready';
     else if (sound.state === 'decoding' && state === 'start') text = 'decoding the music';
+    else if (state === 'starting' && warmUp && !warmUp.finished) text = 'compiling: the demo starts in a moment';
     progress.textContent = text;
   }
 
@@ -336,7 +338,7 @@
   let warmUp = null;
   function startWarmUp() {
     if (warmUp) return warmUp.done;
-    const spare = { hooks: { ...quietHooks }, done: null };
+    const spare = { hooks: { ...quietHooks }, done: null, finished: false };
     warmUp = spare;
     spare.done = (async () => {
       performance.mark('hovetra: warm-up');
@@ -344,7 +346,9 @@
       instance._web_warm_up(WARM_UP_FPS);
       const failure = await runEntry(instance);
       if (failure) console.warn('the warm-up stopped:', failure);
-      performance.mark('hovetra: warmed up');
+      else performance.mark('hovetra: warmed up');
+      spare.finished = true;
+      showProgress();
     })();
     return spare.done;
   }
@@ -371,6 +375,8 @@
   async function start() {
     if (state !== 'start') return;
     setState('starting');
+    // A warm-up nearly done is waited for, as it runs on the thread the frames need.
+    const warmed = warmUp ? Promise.race([warmUp.done, new Promise((resolve) => setTimeout(resolve, WARM_UP_WAIT_MS))]) : null;
     if (!noSound) {
       openAudioContext(); // inside the gesture
       const running = audioRunning();
@@ -380,6 +386,7 @@
       else if (expectMusic && sound.state !== 'ready')
         showNote('This browser could not decode the music: the demo runs silent, on the page clock.');
     }
+    await warmed;
     abandonWarmUp();
     const resume = resumeDemo;
     resumeDemo = null;
