@@ -246,11 +246,21 @@
 
   // ---- the module -------------------------------------------------------------------------------
 
+  // The title is set once the module's turn ends, to its last value: setting it costs the browser more
+  // than the frame that changed it, and the frame rate in it changes nearly every frame.
+  let pendingTitle = null;
+  function setTitle(title) {
+    if (pendingTitle === null)
+      queueMicrotask(() => {
+        document.title = pendingTitle;
+        pendingTitle = null;
+      });
+    pendingTitle = title;
+  }
+
   const hooks = {
     drawPixels,
-    setTitle: (title) => {
-      document.title = title;
-    },
+    setTitle,
     clockMs: () => (audio.source ? audio.originMs + audioHeardSeconds() * 1000 : performance.now()),
     messageBox: (text, caption) => showNote(caption + ': ' + text),
     audioStart,
