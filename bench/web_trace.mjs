@@ -68,6 +68,7 @@ async function traceBench(page) {
   await page.goto(`http://127.0.0.1:${server.address().port}/?bench` + (settings.bench ? `=${settings.bench}` : ''));
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 900000, polling: 200 });
   const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents;
+  if (process.env.HOVETRA_TRACE_FILE) (await import('node:fs')).writeFileSync(process.env.HOVETRA_TRACE_FILE, JSON.stringify({ traceEvents: events }));
   const threads = {};
   for (const event of events) if (event.ph === 'M' && event.name === 'thread_name') threads[`${event.pid}:${event.tid}`] = event.args.name;
   // A measure is a pair of async events, begin and end, with one id.

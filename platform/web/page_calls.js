@@ -44,7 +44,9 @@ mergeInto(LibraryManager.library, {
   },
   web_yield: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      setTimeout(wakeUp, 0);
+      setTimeout(function () {
+        if (!Module.page.abandoned) wakeUp(); // a run the page gave up stays asleep
+      }, 0);
     });
   },
   web_suspend: function () {

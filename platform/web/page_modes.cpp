@@ -17,13 +17,14 @@
 namespace platform::web {
 namespace {
 
-enum class Run { LIVE, STOP_AT, BENCH };
+enum class Run { LIVE, STOP_AT, BENCH, WARM_UP };
 Run Mode = Run::LIVE;
 bool Silent = false;
 double StopAt = 0.0;  // STOP_AT: the first frame whose t reaches this is shown, then the run stops
 double BenchTo = 0.0; // BENCH: frames after this t are not timed and the timeline is ended
 
 constexpr double VIRTUAL_FPS = 30.0;
+double ClockFps = VIRTUAL_FPS;          // a warm-up run steps its clock faster
 constexpr double YIELD_EVERY_MS = 50.0; // a virtual run gives the page its turn this often
 int Frame = 0;                          // frames presented on the virtual clock
 uint32_t VirtualMs = 0;
@@ -51,7 +52,7 @@ char BenchTable[(BENCH_ROWS + 1 + SLOWEST_SHOWN + 1) * 128];
 void advance_virtual_clock() {
     ++Frame;
     // Past the last timed frame the clock jumps beyond the last window, so the timeline ends after one more.
-    double next = PastEnd ? 1e6 : std::round(Frame * 1000.0 / VIRTUAL_FPS);
+    double next = PastEnd ? 1e6 : std::round(Frame * 1000.0 / ClockFps);
     VirtualMs = static_cast<uint32_t>(next);
     if (emscripten_get_now() - LastYieldMs >= YIELD_EVERY_MS) {
         web_yield();
@@ -161,9 +162,9 @@ bool past_end() {
 }
 
 void wait_for_start(bool music) {
-    if (Mode != Run::LIVE) return;
-    draw_start_screen(false);
-    web_wait_for_start(music ? 1 : 0);
+    if (Mode == Run::LIVE) draw_start_screen(false);
+    // A timing run waits here too, unseen, for the page to do what it does behind the start screen.
+    if (Mode == Run::LIVE || Mode == Run::BENCH) web_wait_for_start(music ? 1 : 0);
 }
 
 void music_started() {
@@ -194,6 +195,10 @@ void present_cells(const uint8_t *chars, const uint16_t *attrs) {
         advance_virtual_clock();
         FrameStartMs = emscripten_get_now();
         return;
+    case Run::WARM_UP:
+        picture::draw_cells(chars, attrs, picture::FONT_8X8, 1, 4, Pixels, WIDTH * 4); // not shown
+        advance_virtual_clock();
+        return;
     }
 }
 
@@ -212,6 +217,14 @@ EMSCRIPTEN_KEEPALIVE void web_stop_at(double seconds) {
 EMSCRIPTEN_KEEPALIVE void web_bench_until(double seconds) {
     Mode = Run::BENCH;
     BenchTo = seconds;
+}
+
+// Runs the whole timeline unseen on a clock of `fps` frames a second, in an instance of its own: every
+// window's code runs often enough for the browser to compile it fully before the demo's own run needs
+// it, since instances of one module share its compiled code.
+EMSCRIPTEN_KEEPALIVE void web_warm_up(double fps) {
+    Mode = Run::WARM_UP;
+    ClockFps = fps > 0.0 ? fps : VIRTUAL_FPS;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_silence() {
