@@ -348,8 +348,10 @@ ALWAYS_INLINE bool column_hidden(const RasterTarget &target, const DepthPlane &d
     return true;
 }
 
-// Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
+// Boxes with fewer rows or scan points than these are scanned whole: narrowing their columns costs more than
+// it saves.
 constexpr int NARROWED_MIN_ROWS = 4;
+constexpr int NARROWED_MIN_POINTS = 16;
 
 // inside_weights of two scan points at once: all ones in the lanes whose weights all lie in 0..100.
 ALWAYS_INLINE Longs2 inside_weights2(const Projection &p, Doubles2 px, Doubles2 py, Doubles2 w[3]) {
@@ -500,17 +502,35 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
 void flush_deferred_light(const RasterTarget &target) {
     Vector3 N = {0.0f, 0.0f, 0.0f};
     int32_t normal_of = -1; // the triangle N belongs to; the cells of one triangle mostly come together
-    for (int k = 0; k < DeferredCellCount; ++k) {
-        const int cell = DeferredCellList[k];
-        const int32_t triangle = DeferredRecord[cell] - 1;
+    for (int k = 0; k < DeferredCellCount;) {
+        const int *cells = DeferredCellList + k;
+        const int32_t triangle = DeferredRecord[cells[0]] - 1;
         const DeferredTriangle &d = DeferredTriangleList[triangle];
         if (triangle != normal_of) {
             N = face_normal(d.v[0], d.v[1], d.v[2]);
             normal_of = triangle;
         }
-        paint_shaded(target, cell, d.r, d.g, d.b,
-                     face_shade(d.v[0], d.v[1], d.v[2], N, DeferredWeights[cell], d.light));
-        DeferredRecord[cell] = 0;
+        // Four cells in a row of the same triangle are lit together.
+        const bool four = k + 4 <= DeferredCellCount && DeferredRecord[cells[1]] == triangle + 1 &&
+                          DeferredRecord[cells[2]] == triangle + 1 &&
+                          DeferredRecord[cells[3]] == triangle + 1;
+        if (!four) {
+            paint_shaded(target, cells[0], d.r, d.g, d.b,
+                         face_shade(d.v[0], d.v[1], d.v[2], N, DeferredWeights[cells[0]], d.light));
+            DeferredRecord[cells[0]] = 0;
+            ++k;
+            continue;
+        }
+        Floats4 w[3];
+        for (int n = 0; n < 3; ++n)
+            w[n] = Floats4{DeferredWeights[cells[0]][n], DeferredWeights[cells[1]][n],
+                           DeferredWeights[cells[2]][n], DeferredWeights[cells[3]][n]};
+        const Floats4 shade = face_shade4(d.v[0], d.v[1], d.v[2], N, w[0], w[1], w[2], d.light);
+        for (int l = 0; l < 4; ++l) {
+            paint_shaded(target, cells[l], d.r, d.g, d.b, shade[l]);
+            DeferredRecord[cells[l]] = 0;
+        }
+        k += 4;
     }
     DeferredCellCount = 0;
     DeferredTriangleCount = 0;
@@ -555,8 +575,9 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
     // turned away or covered, which then cost neither the planes nor the scan.
     if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
-    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS && plain_magnitudes(p) &&
-                          weight_planes(p, px_box, py_box, planes) &&
+    const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS &&
+                          (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS &&
+                          plain_magnitudes(p) && weight_planes(p, px_box, py_box, planes) &&
                           depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
     if (narrowed) {
