@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hovetra {
 
@@ -18,6 +22,39 @@ namespace {
 // The scan's helpers are worked inside each of its two forms, as they were inside the one: called out of line
 // they cost every triangle a few per cent.
 #define ALWAYS_INLINE inline __attribute__((always_inline))
+
+// Lanes in the compilers' portable vector types: each lane does exactly the operations of one scan point or
+// cell, in double or in single precision. Comparisons give all ones for true.
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int64_t Longs2 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+
+inline Floats4 lane_sqrt(Floats4 v) {
+#if defined(__SSE2__)
+    return _mm_sqrt_ps(v);
+#else
+    for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+    return v;
+#endif
+}
+
+inline Doubles2 lane_fabs(Doubles2 v) {
+    const Longs2 magnitude = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<Doubles2>(reinterpret_cast<Longs2>(v) & magnitude);
+}
+
+inline bool all_lanes(Longs2 m) {
+    return (m[0] & m[1]) != 0;
+}
+
+inline bool all_lanes(Ints4 m) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
 
 // The projected vertices and the set-up values the weights of every scan point are worked from.
 struct Projection {
@@ -82,15 +119,14 @@ constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF; // over the 13 roundings o
 // Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
 // of inside_weights stay within the slack of weight_planes.
 ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
-    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) {
-        const double a = std::fabs(v);
-        if (!(a <= 1e15) || (a != 0.0 && a < 1e-15)) return false; // also NaN
+    Longs2 plain = {!p.guarded ? -1 : 0, -1};
+    for (const Doubles2 v : {Doubles2{p.X0, p.Y0}, Doubles2{p.X1, p.Y1}, Doubles2{p.X2, p.Y2}}) {
+        const Doubles2 a = lane_fabs(v);
+        plain &= (a <= 1e15) & ((a == 0.0) | (a >= 1e-15)); // NaN fails
     }
-    for (double v : {p.D1, p.Den}) {
-        const double a = std::fabs(v);
-        if (!(a <= 1e31) || a < 1e-30) return false;
-    }
-    return !p.guarded;
+    const Doubles2 a = lane_fabs(Doubles2{p.D1, p.Den});
+    plain &= (a <= 1e31) & (a >= 1e-30);
+    return all_lanes(plain);
 }
 
 // The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
@@ -120,14 +156,25 @@ ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, do
 // Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
 ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo, int colHi, int rowLo,
                               int rowHi, float &shallowest) {
+    const int rows = rowHi - rowLo + 1;
+    const Floats4 limits = {z_max, z_max, z_max, z_max};
+    Floats4 lows = {HUGE_VALF, HUGE_VALF, HUGE_VALF, HUGE_VALF};
     float low = HUGE_VALF;
     for (int i = colLo; i <= colHi; ++i) {
         const float *depth = target.depth + raster_cell(target, i, rowHi); // rows run down
-        for (int k = 0; k <= rowHi - rowLo; ++k) {
-            if (!(depth[k] > z_max)) return false; // also NaN
+        int k = 0;
+        for (; k + 4 <= rows; k += 4) {
+            Floats4 d;
+            std::memcpy(&d, depth + k, sizeof d);
+            if (!all_lanes(d > limits)) return false; // also NaN
+            lows = d < lows ? d : lows;
+        }
+        for (; k < rows; ++k) {
+            if (!(depth[k] > z_max)) return false;
             low = std::min(low, depth[k]);
         }
     }
+    for (int l = 0; l < 4; ++l) low = std::min(low, lows[l]); // no NaN among them: any order gives the least
     shallowest = low;
     return true;
 }
@@ -302,7 +349,45 @@ ALWAYS_INLINE bool column_hidden(const RasterTarget &target, const DepthPlane &d
 }
 
 // Boxes with fewer rows than this are scanned whole: narrowing their columns costs more than it saves.
-constexpr int NARROWED_MIN_ROWS = 3;
+constexpr int NARROWED_MIN_ROWS = 4;
+
+// inside_weights of two scan points at once: all ones in the lanes whose weights all lie in 0..100.
+ALWAYS_INLINE Longs2 inside_weights2(const Projection &p, Doubles2 px, Doubles2 py, Doubles2 w[3]) {
+    const Doubles2 B = p.X0 - px, P100 = 100.0 * px;
+    const Doubles2 q = py * p.X0 - p.Y0 * px;
+    w[2] = (p.A * q + B * p.D1) * 100.0 / p.Den;
+    w[1] = (p.D2 * w[2] + 100.0 * q) / p.D1;
+    w[0] = (P100 - p.X1 * w[1] - p.X2 * w[2]) / p.X0;
+    return (w[2] >= 0.0) & (w[2] <= 100.0) & (w[1] >= 0.0) & (w[1] <= 100.0) & (w[0] >= 0.0) &
+           (w[0] <= 100.0);
+}
+
+// Every scan point of the box, column by column, two points at a time (a pair may span two columns);
+// land(cell, w) gets each point whose weights pass.
+template <typename Land>
+ALWAYS_INLINE void scan_box(const RasterTarget &target, const Projection &p, int colLo, int colHi, int pyLo,
+                            int pyHi, Land land) {
+    int i = colLo, py = pyLo;
+    while (i <= colHi) {
+        const int ia = i, ya = py;
+        if (++py > pyHi) py = pyLo, ++i;
+        const int ib = i, yb = py; // past the box when the box has an odd number of points
+        if (++py > pyHi) py = pyLo, ++i;
+        const Doubles2 px = {static_cast<double>(ia - target.centre_x),
+                             static_cast<double>(ib - target.centre_x)};
+        const Doubles2 pyv = {static_cast<double>(ya), static_cast<double>(yb)};
+        Doubles2 w[3];
+        Longs2 pass = inside_weights2(p, px, pyv, w);
+        if (ib > colHi) pass[1] = 0;
+        if (!(pass[0] | pass[1])) continue;
+        for (int l = 0; l < 2; ++l) {
+            if (!pass[l]) continue;
+            const float wf[3] = {static_cast<float>(w[0][l]), static_cast<float>(w[1][l]),
+                                 static_cast<float>(w[2][l])};
+            land(raster_cell(target, l ? ib : ia, (l ? yb : ya) + target.centre_y), wf);
+        }
+    }
+}
 
 // Unit normal of the face through V0, V1, V2.
 inline Vector3 face_normal(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
@@ -320,6 +405,51 @@ inline float face_shade(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2,
     const Vector3 Lu = normalize3({L[0] - P.x, L[1] - P.y, L[2] - P.z});
     const float c = dot3(Lu, N);
     return c * c;
+}
+
+// face_shade of four face points at once, weights w0, w1, w2 lane by lane.
+inline Floats4 face_shade4(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2, const Vector3 &N,
+                           Floats4 w0, Floats4 w1, Floats4 w2, const float L[3]) {
+    const Floats4 Px = (w0 * V0.x + w1 * V1.x + w2 * V2.x) / 100.0f;
+    const Floats4 Py = (w0 * V0.y + w1 * V1.y + w2 * V2.y) / 100.0f;
+    const Floats4 Pz = (w0 * V0.z + w1 * V1.z + w2 * V2.z) / 100.0f;
+    const Floats4 dx = L[0] - Px, dy = L[1] - Py, dz = L[2] - Pz;
+    Floats4 length = lane_sqrt(dx * dx + dy * dy + dz * dz);
+    const Floats4 guard = {0.0001f, 0.0001f, 0.0001f, 0.0001f};
+    length = length == 0.0f ? guard : length; // as normalize3: a zero vector stays zero
+    const Floats4 c = dx / length * N.x + dy / length * N.y + dz / length * N.z;
+    return c * c;
+}
+
+// The cells a triangle has landed on so far and their weights, lit together once its scan is done: the light
+// of four cells at a time costs little more than that of one. A cell lands at most once per triangle, so the
+// order of painting cannot matter.
+constexpr int LIT_CAPACITY = HIRES_COLUMNS * HIRES_ROWS;
+int32_t LitCells[LIT_CAPACITY];
+float LitWeights[3][LIT_CAPACITY + 3]; // the lanes past the last cell read what is there and are not painted
+int LitCount = 0;
+
+// Paints the recorded cells of the triangle V0, V1, V2 and forgets them.
+void paint_lit_cells(const RasterTarget &target, const Vector3 &V0, const Vector3 &V1, const Vector3 &V2,
+                     float r, float g, float b) {
+    const Vector3 N = face_normal(V0, V1, V2);
+    for (int k = 0; k < LitCount; k += 4) {
+        Floats4 w[3];
+        for (int n = 0; n < 3; ++n) std::memcpy(&w[n], LitWeights[n] + k, sizeof w[n]);
+        const Floats4 shade = face_shade4(V0, V1, V2, N, w[0], w[1], w[2], LightPosition);
+        const int lanes = std::min(4, LitCount - k);
+        for (int l = 0; l < lanes; ++l) paint_shaded(target, LitCells[k + l], r, g, b, shade[l]);
+    }
+    LitCount = 0;
+}
+
+// Records a landing for paint_lit_cells; a full record is painted first.
+inline void light_later(const RasterTarget &target, int cell, const float w[3], const Vector3 &V0,
+                        const Vector3 &V1, const Vector3 &V2, float r, float g, float b) {
+    if (LitCount == LIT_CAPACITY) paint_lit_cells(target, V0, V1, V2, r, g, b);
+    LitCells[LitCount] = cell;
+    for (int n = 0; n < 3; ++n) LitWeights[n][LitCount] = w[n];
+    ++LitCount;
 }
 
 // Deferred light: a landing records its triangle and weights in the cell, and the light of a cell is worked
@@ -441,38 +571,34 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
         for (int k = 0; k < 3; ++k) bounds[k] = row_bound(planes[k], px_max);
     }
 
-    Vector3 N = {0.0f, 0.0f, 0.0f};
-    bool have_normal = false; // worked at the first cell that lands: most hidden triangles never need it
-    int32_t deferred = -1;    // this triangle's record once a cell lands
-    for (int i = first_column; i <= last_column; ++i) {
+    int32_t deferred = -1; // this triangle's record once a cell lands
+    // A landing: depth test, then the light now or, with Defer, at the flush; w are the point's weights.
+    const auto land = [&](int cell, const float w[3]) {
+        const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
+        if (!take_depth(target, cell, z)) return;                           // hidden cells need no light
+        if (Defer) {
+            if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
+            defer_cell(cell, deferred, w);
+            return;
+        }
+        light_later(target, cell, w, V0, V1, V2, r, g, b);
+    };
+    if (!narrowed) scan_box(target, p, colLo, colHi, pyLo, pyHi, land);
+    for (int i = first_column; narrowed && i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
-        double nearest = 0.0;
-        if (narrowed) {
-            narrow_rows(bounds, px, lo, hi);
-            nearest = column_nearest(depth, px);
-        }
+        narrow_rows(bounds, px, lo, hi);
+        const double nearest = column_nearest(depth, px);
         const double B = p.X0 - px, P100 = 100.0 * px;
         for (int py = lo; py <= hi; ++py) {
             const int cell = raster_cell(target, i, py + target.centre_y);
             // Behind what is there wherever the weights land: skip them.
-            if (narrowed && target.depth[cell] > nearest + depth.gamma * py) continue;
+            if (target.depth[cell] > nearest + depth.gamma * py) continue;
             float w[3];
-            if (!inside_weights(p, px, B, P100, py, w)) continue;
-            const float z = (w[2] * V2.z + w[1] * V1.z + w[0] * V0.z) / 100.0f; // screen-space, unperspective
-            if (!take_depth(target, cell, z)) continue;                         // hidden cells need no light
-            if (Defer) {
-                if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
-                defer_cell(cell, deferred, w);
-                continue;
-            }
-            if (!have_normal) {
-                N = face_normal(V0, V1, V2);
-                have_normal = true;
-            }
-            paint_shaded(target, cell, r, g, b, face_shade(V0, V1, V2, N, w, LightPosition));
+            if (inside_weights(p, px, B, P100, py, w)) land(cell, w);
         }
     }
+    if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
 }
 
 RasterTarget screen_target() {
