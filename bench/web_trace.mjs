@@ -10,7 +10,8 @@
 //
 // With --bench it traces the page's timing run (?bench, to SECONDS or the end) instead: the page names
 // every timed frame of 4 ms or more in the timeline, and each is listed with what the browser's
-// WebAssembly engine did meanwhile on any thread (compiling, tiering up), summed by event and thread.
+// WebAssembly engine did meanwhile on any thread (compiling, tiering up), summed by event and thread,
+// and the length and CPU time of the main-thread task it fell in (a task short of CPU waited for a core).
 //
 // Uses puppeteer-core from tests/web (npm ci there first) and Debian's chromium (or CHROMIUM).
 import { createServer } from 'node:http';
@@ -64,7 +65,7 @@ const browser = await puppeteer.launch({
 // The bench run's slow frames, each with the engine's work that overlapped it.
 async function traceBench(page) {
   const before = load();
-  await page.tracing.start({ categories: ['blink.user_timing', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed'] });
+  await page.tracing.start({ categories: ['blink.user_timing', 'devtools.timeline', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed'] });
   await page.goto(`http://127.0.0.1:${server.address().port}/?bench` + (settings.bench ? `=${settings.bench}` : ''));
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 900000, polling: 200 });
   const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents;
@@ -82,6 +83,12 @@ async function traceBench(page) {
   }
   spans.sort((a, b) => a.from - b.from);
   const work = events.filter((event) => event.ph === 'X' && event.cat && event.cat.includes('wasm'));
+  // The main thread's task around a frame, with the CPU time it had: a task with much less CPU time
+  // than its length waited for a core meanwhile, which the frame's time then includes.
+  const tasks = events.filter(
+    (event) => event.ph === 'X' && event.name === 'FunctionCall' && threads[`${event.pid}:${event.tid}`] === 'CrRendererMain'
+  );
+  const around = (span) => tasks.find((task) => task.ts <= span.from && task.ts + task.dur >= span.to);
   console.log(`trace: ${settings.dir}, ?bench${settings.bench ? '=' + settings.bench : ''}: ${spans.length} slow frames`);
   for (const span of spans) {
     const sums = new Map();
@@ -96,7 +103,9 @@ async function traceBench(page) {
       sums.set(key, sum);
     }
     const listed = [...sums].sort((a, b) => b[1].ms - a[1].ms).slice(0, 6);
-    console.log(`  ${span.name}`);
+    const task = around(span);
+    const cpu = task && task.tdur !== undefined ? `; its task ${(task.dur / 1000).toFixed(1)} ms with ${(task.tdur / 1000).toFixed(1)} ms of CPU` : '';
+    console.log(`  ${span.name}${cpu}`);
     for (const [key, sum] of listed) console.log(`      ${sum.ms.toFixed(2).padStart(7)} ms  ${sum.count} x ${key}`);
   }
   console.log(`trace: (load ${before} -> ${load()})`);
