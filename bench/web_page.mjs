@@ -2,7 +2,8 @@
 // The page's figures in headless Chromium (Debian's chromium, puppeteer-core from tests/web):
 //
 //   node bench/web_page.mjs open  [--dir build-web] [--runs 5]     navigation -> start screen
-//   node bench/web_page.mjs bench [--dir build-web] [--to 212.6]   the ?bench table and its worst rows
+//   node bench/web_page.mjs bench [--dir build-web] [--to 212.6] [--cold]  the ?bench table and its worst rows
+//                                                                  (--cold: without the page's warm-up)
 //   node bench/web_page.mjs live  [--dir build-web] [--seconds 215] animation-frame gaps of a live run
 //   node bench/web_page.mjs idle  [--seconds 180]                  the same gaps on an empty page
 //
@@ -31,7 +32,7 @@ const puppeteer = require('puppeteer-core');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.ogg': 'audio/ogg' };
 
 function options(argv) {
-  const result = { mode: argv[0], dir: join(root, 'build-web'), runs: 5, to: null, seconds: 215, display: null };
+  const result = { mode: argv[0], dir: join(root, 'build-web'), runs: 5, to: null, seconds: 215, display: null, cold: false };
   for (let i = 1; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (name === '--dir') result.dir = resolve(value);
@@ -39,6 +40,10 @@ function options(argv) {
     else if (name === '--to') result.to = Number(value);
     else if (name === '--seconds') result.seconds = Number(value);
     else if (name === '--display') result.display = value;
+    else if (name === '--cold') {
+      result.cold = true; // takes no value
+      --i;
+    }
     else throw new Error(`unknown option ${name}`);
   }
   if (!['open', 'bench', 'live', 'idle'].includes(result.mode)) throw new Error('mode: open, bench, live or idle');
@@ -186,9 +191,9 @@ async function measureOpen(browser, base, runs) {
   console.log(`open: median ${starts[Math.floor(starts.length / 2)].toFixed(0)} ms, min ${starts[0].toFixed(0)}, max ${starts[starts.length - 1].toFixed(0)} over ${runs} runs`);
 }
 
-async function measureBench(browser, base, to) {
+async function measureBench(browser, base, to, cold) {
   const before = load();
-  const { context, page } = await openPage(browser, base + (to === null ? '/?bench' : `/?bench=${to}`));
+  const { context, page } = await openPage(browser, base + (to === null ? '/?bench' : `/?bench=${to}`) + (cold ? '&cold' : ''));
   await waitForState(page, 'ended', 900000);
   const table = await page.evaluate(() => window.hovetraPage.benchTable);
   console.log(table.trimEnd());
@@ -196,15 +201,15 @@ async function measureBench(browser, base, to) {
     .trim()
     .split('\n')
     .slice(1)
-    .map((line) => line.match(/^(.*?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$/))
+    .map((line) => line.match(/^(.*?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*$/))
     .filter((match) => match)
-    .map(([, label, , median, , max]) => ({ label, median: Number(median), max: Number(max) }));
+    .map(([, label, , median, , max, at]) => ({ label, median: Number(median), max: Number(max), at: Number(at) }));
   const worst = (key) => rows.reduce((a, b) => (b[key] > a[key] ? b : a));
   const median = worst('median');
   const max = worst('max');
   console.log(
     `bench: worst median ${median.median.toFixed(3)} ms (${median.label.trim()}), worst max ` +
-      `${max.max.toFixed(3)} ms (${max.label.trim()}) (load ${before} -> ${load()})`
+      `${max.max.toFixed(3)} ms (${max.label.trim()} at ${max.at.toFixed(3)} s) (load ${before} -> ${load()})`
   );
   await context.close();
 }
@@ -280,7 +285,7 @@ const { browser, profile } = await launch(settings.display);
 try {
   console.log(`${settings.mode}: ${settings.dir} (load ${load()})`);
   if (settings.mode === 'open') await measureOpen(browser, base, settings.runs);
-  else if (settings.mode === 'bench') await measureBench(browser, base, settings.to);
+  else if (settings.mode === 'bench') await measureBench(browser, base, settings.to, settings.cold);
   else if (settings.mode === 'live') await measureLive(browser, base, settings.seconds);
   else await measureIdle(browser, base, settings.seconds);
 } finally {

@@ -6,6 +6,12 @@
 // page's own work (garbage collection, decoding, a slow frame).
 //
 //   node bench/web_trace.mjs [--dir build-web] [--seconds 25] [--over 30]
+//   node bench/web_trace.mjs --bench [SECONDS] [--dir build-web]
+//
+// With --bench it traces the page's timing run (?bench, to SECONDS or the end) instead: the page names
+// every timed frame of 4 ms or more in the timeline, and each is listed with what the browser's
+// WebAssembly engine did meanwhile on any thread (compiling, tiering up), summed by event and thread,
+// and the length and CPU time of the main-thread task it fell in (a task short of CPU waited for a core).
 //
 // Uses puppeteer-core from tests/web (npm ci there first) and Debian's chromium (or CHROMIUM).
 import { createServer } from 'node:http';
@@ -21,10 +27,14 @@ const require = createRequire(join(root, 'tests/web/package.json'));
 const puppeteer = require('puppeteer-core');
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.ogg': 'audio/ogg' };
-const settings = { dir: join(root, 'build-web'), seconds: 25, over: 30 };
+const settings = { dir: join(root, 'build-web'), seconds: 25, over: 30, bench: null };
 for (let i = 2; i < process.argv.length; i += 2) {
   const [name, value] = [process.argv[i], process.argv[i + 1]];
-  if (name === '--dir') settings.dir = resolve(value);
+  if (name === '--bench') {
+    const to = value !== undefined && !value.startsWith('--') ? value : '';
+    settings.bench = to;
+    if (!to) --i; // no time given: the next option follows at once
+  } else if (name === '--dir') settings.dir = resolve(value);
   else if (name === '--seconds') settings.seconds = Number(value);
   else if (name === '--over') settings.over = Number(value);
   else throw new Error(`unknown option ${name}`);
@@ -52,9 +62,62 @@ const browser = await puppeteer.launch({
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
 });
+// The bench run's slow frames, each with the engine's work that overlapped it.
+async function traceBench(page) {
+  const before = load();
+  await page.tracing.start({ categories: ['blink.user_timing', 'devtools.timeline', 'v8.wasm', 'disabled-by-default-v8.wasm.detailed'] });
+  await page.goto(`http://127.0.0.1:${server.address().port}/?bench` + (settings.bench ? `=${settings.bench}` : ''));
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 900000, polling: 200 });
+  const events = JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents;
+  if (process.env.HOVETRA_TRACE_FILE) (await import('node:fs')).writeFileSync(process.env.HOVETRA_TRACE_FILE, JSON.stringify({ traceEvents: events }));
+  const threads = {};
+  for (const event of events) if (event.ph === 'M' && event.name === 'thread_name') threads[`${event.pid}:${event.tid}`] = event.args.name;
+  // A measure is a pair of async events, begin and end, with one id.
+  const begins = new Map();
+  const spans = [];
+  for (const event of events) {
+    if (!event.name.startsWith('hovetra: slow frame')) continue;
+    const key = `${event.name}|${event.id ?? event.id2?.local ?? ''}`;
+    if (event.ph === 'b') begins.set(key, event.ts);
+    else if (event.ph === 'e' && begins.has(key)) spans.push({ name: event.name.replace('hovetra: ', ''), from: begins.get(key), to: event.ts });
+  }
+  spans.sort((a, b) => a.from - b.from);
+  const work = events.filter((event) => event.ph === 'X' && event.cat && event.cat.includes('wasm'));
+  // The main thread's task around a frame, with the CPU time it had: a task with much less CPU time
+  // than its length waited for a core meanwhile, which the frame's time then includes.
+  const tasks = events.filter(
+    (event) => event.ph === 'X' && event.name === 'FunctionCall' && threads[`${event.pid}:${event.tid}`] === 'CrRendererMain'
+  );
+  const around = (span) => tasks.find((task) => task.ts <= span.from && task.ts + task.dur >= span.to);
+  console.log(`trace: ${settings.dir}, ?bench${settings.bench ? '=' + settings.bench : ''}: ${spans.length} slow frames`);
+  for (const span of spans) {
+    const sums = new Map();
+    for (const event of work) {
+      const end = event.ts + (event.dur || 0);
+      const overlap = Math.min(end, span.to) - Math.max(event.ts, span.from);
+      if (overlap <= 0) continue;
+      const key = `${event.name} on ${threads[`${event.pid}:${event.tid}`] || event.tid}`;
+      const sum = sums.get(key) || { ms: 0, count: 0 };
+      sum.ms += overlap / 1000;
+      sum.count += 1;
+      sums.set(key, sum);
+    }
+    const listed = [...sums].sort((a, b) => b[1].ms - a[1].ms).slice(0, 6);
+    const task = around(span);
+    const cpu = task && task.tdur !== undefined ? `; its task ${(task.dur / 1000).toFixed(1)} ms with ${(task.tdur / 1000).toFixed(1)} ms of CPU` : '';
+    console.log(`  ${span.name}${cpu}`);
+    for (const [key, sum] of listed) console.log(`      ${sum.ms.toFixed(2).padStart(7)} ms  ${sum.count} x ${key}`);
+  }
+  console.log(`trace: (load ${before} -> ${load()})`);
+}
+
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 820 });
+  if (settings.bench !== null) {
+    await traceBench(page);
+    process.exit(0);
+  }
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(
     () => document.body.dataset.state === 'start' && (!window.hovetraPage.soundState || window.hovetraPage.soundState() !== 'decoding'),

@@ -166,7 +166,7 @@ ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo
         for (; k + 4 <= rows; k += 4) {
             Floats4 d;
             std::memcpy(&d, depth + k, sizeof d);
-            if (!all_lanes(d > limits)) return false; // also NaN
+            if (!all_lanes(static_cast<Ints4>(d > limits))) return false; // also NaN
             lows = d < lows ? d : lows;
         }
         for (; k < rows; ++k) {

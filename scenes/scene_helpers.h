@@ -1,6 +1,7 @@
 // Arithmetic shared by the 3D scenes: the float pi, sines and cosines stored as floats, placed points.
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 #include "render3d/render3d.h"
 
@@ -40,13 +41,28 @@ template <typename Place> void place_cube_corners(Place place, Vector3 corners[8
         corners[c] = place({c & 1 ? 1.0f : -1.0f, c & 2 ? 1.0f : -1.0f, c & 4 ? 1.0f : -1.0f});
 }
 
+// The corner number (as place_cube_corners numbers them) of each vertex of the slots 1..12 that
+// load_unit_cube filled; index [slot][vertex], row 0 unused.
+struct CubeCornerNumbers {
+    uint8_t of[13][3];
+};
+
+// Reads the numbers from the slots; a scene that draws many cubes numbers them once per frame.
+inline CubeCornerNumbers number_cube_corners() {
+    CubeCornerNumbers numbers = {};
+    for (int slot = 1; slot <= 12; ++slot)
+        for (int k = 0; k < 3; ++k) {
+            const Vector3 &v = TriangleList[slot].v[k];
+            numbers.of[slot][k] = static_cast<uint8_t>((v.x > 0.0f) | (v.y > 0.0f) << 1 | (v.z > 0.0f) << 2);
+        }
+    return numbers;
+}
+
 // draw_placed for a slot that load_unit_cube filled, with its vertices taken from corners placed once per
 // cube: the same points, without placing each corner again for every triangle that meets there.
-inline void draw_placed_corners(int32_t slot, const Vector3 corners[8], float r, float g, float b) {
-    for (int k = 0; k < 3; ++k) {
-        const Vector3 &v = TriangleList[slot].v[k];
-        TriangleList[0].v[k] = corners[(v.x > 0.0f) | (v.y > 0.0f) << 1 | (v.z > 0.0f) << 2];
-    }
+inline void draw_placed_corners(int32_t slot, const CubeCornerNumbers &numbers, const Vector3 corners[8],
+                                float r, float g, float b) {
+    for (int k = 0; k < 3; ++k) TriangleList[0].v[k] = corners[numbers.of[slot][k]];
     draw_triangle(0, r, g, b);
 }
 

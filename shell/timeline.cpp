@@ -13,11 +13,15 @@ void (*BeforeConvertHook)() = nullptr;
 
 namespace {
 
-// One frame of a window's work at scene time t; returns the frame's cell mode.
+// One frame of a window's work at scene time t; returns the frame's cell mode. Each window's work stays
+// a function of its own: inlined into the timeline, they all made one function of 86 KB in the browser
+// build, which the browser compiled fully only after many frames, in one long pause, and which carried
+// the frame loop's stack saving for the waits through every scene.
 using WindowWork = int32_t (*)(float t);
 
-// Frames until the t of the frame just shown reaches the end time (t widened to double).
-void run_window(int32_t window, double end, WindowWork work) {
+// Frames until the t of the frame just shown reaches the end time (t widened to double). One function
+// for every window, apart from the start-up, so that the frame loop the browser compiles is small.
+[[gnu::noinline]] void run_window(int32_t window, double end, WindowWork work) {
     CurrentWindow = window;
     float t;
     do {
@@ -36,61 +40,61 @@ void run_window_if_open(int32_t window, double end, WindowWork work) {
     if (static_cast<double>(LastShownTime) < end) run_window(window, end, work);
 }
 
-int32_t cube_grid_window(float t) {
+[[gnu::noinline]] int32_t cube_grid_window(float t) {
     scene_cube_grid(t);
     emboss_frame();
     return 0;
 }
 
-int32_t rose_window(float t) {
+[[gnu::noinline]] int32_t rose_window(float t) {
     scene_rose_surface(t + t);
     blur_frame_box();
     ripple_contrast_frame(t);
     return 5;
 }
 
-int32_t cube_ring_window(float t) {
+[[gnu::noinline]] int32_t cube_ring_window(float t) {
     scene_cube_ring(t);
     return 0;
 }
 
-int32_t banner_window(float t) {
+[[gnu::noinline]] int32_t banner_window(float t) {
     SceneChoice choice = choose_window4_scene(t);
     choice.scene(t);
     return choice.mode;
 }
 
-int32_t claw_arm_window(float t) {
+[[gnu::noinline]] int32_t claw_arm_window(float t) {
     draw_spectrum_rings();
     scene_claw_arm(t);
     const float *bins = platform::FSOUND_DSP_GetSpectrum();
     return bins[4] >= 0.5f ? 2 : 1; // NaN compares false: mode 1
 }
 
-int32_t claw_ring_window(float t) {
+[[gnu::noinline]] int32_t claw_ring_window(float t) {
     draw_spectrum_rings();
     scene_claw_ring(t);
     return 0;
 }
 
-int32_t head_window(float t) {
+[[gnu::noinline]] int32_t head_window(float t) {
     scene_fractal_backdrop(t);
     scene_head(t);
     return 0;
 }
 
-int32_t pillar_window(float t) {
+[[gnu::noinline]] int32_t pillar_window(float t) {
     scene_pillar_field_over_ripples(t);
     return 0;
 }
 
-int32_t creature_window(float t) {
+[[gnu::noinline]] int32_t creature_window(float t) {
     scene_creature(t);
     tint_frame();
     return 0;
 }
 
-int32_t swirl_scroller_window(float t) {
+[[gnu::noinline]] int32_t swirl_scroller_window(float t) {
     if (!shows_picture_scroller(t)) {
         scene_newton_swirl(t);
         scene_pulse_cube(t);
@@ -101,30 +105,30 @@ int32_t swirl_scroller_window(float t) {
     return 0;
 }
 
-int32_t sphere_orbit_window(float t) {
+[[gnu::noinline]] int32_t sphere_orbit_window(float t) {
     scene_sphere_orbit(t);
     return 0;
 }
 
-int32_t spiked_window(float t) {
+[[gnu::noinline]] int32_t spiked_window(float t) {
     scene_spiked(t);
     return 0;
 }
 
-int32_t greetings_window(float t) {
+[[gnu::noinline]] int32_t greetings_window(float t) {
     scene_blue_relief(t);
     SceneChoice choice = choose_greeting(t);
     choice.scene(t);
     return choice.mode;
 }
 
-int32_t torus_window(float t) {
+[[gnu::noinline]] int32_t torus_window(float t) {
     scene_swinging_sources(t);
     scene_lobed_torus(t);
     return 0;
 }
 
-int32_t logo_window(float t) {
+[[gnu::noinline]] int32_t logo_window(float t) {
     if (shows_group_logo(t)) {
         scene_cube_lattice(t);
         scene_group_logo(t);
@@ -134,14 +138,14 @@ int32_t logo_window(float t) {
     return 0;
 }
 
-int32_t point_sphere_window(float t) {
+[[gnu::noinline]] int32_t point_sphere_window(float t) {
     scene_bumpy_sphere_points(t);
     blur_frame_weighted();
     tint_frame_channels();
     return 0;
 }
 
-int32_t spectrum_stack_window(float t) {
+[[gnu::noinline]] int32_t spectrum_stack_window(float t) {
     scene_bumpy_sphere_points(t);
     blur_frame_weighted();
     tint_frame();
@@ -149,17 +153,17 @@ int32_t spectrum_stack_window(float t) {
     return 0;
 }
 
-int32_t newton_window(float t) {
+[[gnu::noinline]] int32_t newton_window(float t) {
     scene_newton_swirl(t);
     return 0;
 }
 
-int32_t sponge_window(float t) {
+[[gnu::noinline]] int32_t sponge_window(float t) {
     scene_sponge_march(t);
     return 1;
 }
 
-int32_t credits_window(float t) {
+[[gnu::noinline]] int32_t credits_window(float t) {
     scene_sponge_march(t);
     invert_frame();
     blur_frame_weighted();

@@ -110,6 +110,10 @@ int64_t play_position(uint32_t clock_ms);
 // All zero when nothing plays or the analysis is off. The array stays valid for the whole run.
 float *current_spectrum(uint32_t clock_ms);
 int analysis_count(); // analyses done so far, to show that repeated calls share one
+// Decodes the playing stream up to the play position while the analysis is on, so that a spectrum read
+// after frames that read none finds the sound decoded instead of decoding all of it at once. Called once
+// per presented frame by backends whose device does not read the stream itself.
+void keep_decoded(uint32_t clock_ms);
 
 } // namespace platform::audio
 

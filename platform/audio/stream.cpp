@@ -82,6 +82,12 @@ float *current_spectrum(uint32_t clock_ms) {
     return Spectrum;
 }
 
+void keep_decoded(uint32_t clock_ms) {
+    if (!Playing || !AnalysisActive) return;
+    int16_t last[MAX_CHANNELS];
+    read_frames(Playing, play_position(clock_ms) - 1, 1, last);
+}
+
 int analysis_count() {
     return Analyses;
 }

@@ -13,6 +13,8 @@ int web_audio_start(double frames, int channels, int rate);
 double web_audio_heard_seconds(); // seconds of the sound the listener has heard, never going back
 void web_audio_stop();
 void web_frame_shown(float t, int frame); // the frame asked for by web_stop_at is on the canvas
+// A span of the page clock named in the browser's timeline (a trace shows it): a slow timed frame.
+void web_mark_span(const char *name, double start_ms, double end_ms);
 
 // Waits that give the browser its turn; the demo's stack is kept (Asyncify) and resumed after.
 void web_wait_frame(); // until the next animation frame

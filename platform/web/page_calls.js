@@ -25,6 +25,9 @@ mergeInto(LibraryManager.library, {
   web_frame_shown: function (t, frame) {
     Module.page.frameShown(t, frame);
   },
+  web_mark_span: function (name, start, end) {
+    performance.measure(UTF8ToString(name), { start: start, end: end });
+  },
   web_wait_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
       requestAnimationFrame(function () {
@@ -41,7 +44,9 @@ mergeInto(LibraryManager.library, {
   },
   web_yield: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      setTimeout(wakeUp, 0);
+      setTimeout(function () {
+        if (!Module.page.abandoned) wakeUp(); // a run the page gave up stays asleep
+      }, 0);
     });
   },
   web_suspend: function () {

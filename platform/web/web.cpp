@@ -23,6 +23,8 @@ int Keys[KEY_QUEUE];
 int KeyFirst = 0, KeyCount = 0;
 
 float Silence[audio::SPECTRUM_SIZE];
+char Title[64]; // the page's title as last set, when it fits
+bool TitleKept = false;
 int PlayingRate = 0; // frames per second of the stream the page plays
 
 // Offset of a write start in the 80 x 50 grid, and how many cells fit from there.
@@ -61,7 +63,14 @@ bool read_backend_options(int, char **) {
 Handle GetStdHandle(uint32_t) {
     return &ConsoleToken;
 }
+// The title goes to the page only when it changes: the browser's title update took 5 % of a timing run,
+// more than the frames' conversion, and the rate shown mostly stays the same from frame to frame.
 bool SetConsoleTitleA(const char *title) {
+    size_t length = std::strlen(title);
+    bool kept = length < sizeof Title;
+    if (kept && TitleKept && std::memcmp(title, Title, length + 1) == 0) return true;
+    if (kept) std::memcpy(Title, title, length + 1);
+    TitleKept = kept; // one too long to keep is always passed on
     web_set_title(title);
     return true;
 }
@@ -98,6 +107,9 @@ bool WriteConsoleOutputAttribute(Handle, const uint16_t *attrs, uint32_t length,
     uint32_t n = clip_write(start, length, &offset);
     std::memcpy(Attrs + offset, attrs, n * sizeof(uint16_t));
     if (written) *written = n;
+    // The page plays the music itself: the stream here is decoded as the frames go, not when a scene
+    // reads the spectrum after seconds of none.
+    if (!web::silenced() && !web::past_end()) audio::keep_decoded(timeGetTime());
     web::present_cells(Chars, Attrs);
     return true;
 }

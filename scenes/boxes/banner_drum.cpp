@@ -83,6 +83,7 @@ void scene_banner_drum(float t) {
     LightPosition[1] = 20.0f * fcos(t);
     LightPosition[2] = 0.0f;
     load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
     float sway = fcos(t / 5.0f);
     Matrix3 G = rotation_matrix(sway, t * -0.5f, sway);
 
@@ -93,18 +94,21 @@ void scene_banner_drum(float t) {
         float d = fcos(t * 5.0f + theta * 5.0f) + 1.5f;   // box depth scale, 0.5 .. 2.5
         float z0 = fcos(theta * 5.0f - t * 5.0f) + 15.0f; // distance from the axis, 14 .. 16
         int k = column - 1 + s - 40;                      // the drum shows banner column k here
+        // A column's boxes differ only by their lift, added after the turn R: its corners turn once.
+        Vector3 turned[8];
+        place_cube_corners(
+            [&](Vector3 v) {
+                Vector3 u = {2.0f * v.x, 2.0f * v.y, 2.0f * (v.z * d + z0)};
+                return transform_point(R, u);
+            },
+            turned);
         for (int level = 1; level <= 8; ++level) {
             float Q = static_cast<float>(level);
             float e = banner_pixel(8 - level, k); // the highest box shows row 0
             Vector3 lift = {0.0f, 5.0f * (Q - 4.5f), 0.0f};
-            for (int j = 1; j <= 12; ++j)
-                draw_placed(
-                    j,
-                    [&](Vector3 v) {
-                        Vector3 u = {2.0f * v.x, 2.0f * v.y, 2.0f * (v.z * d + z0)};
-                        return transform_point(G, add3(transform_point(R, u), lift));
-                    },
-                    1.0f - e, e, e);
+            Vector3 corners[8];
+            for (int c = 0; c < 8; ++c) corners[c] = transform_point(G, add3(turned[c], lift));
+            for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 1.0f - e, e, e);
         }
     }
 }

@@ -19,6 +19,7 @@ void scene_cube_lattice(float t) {
     float e2 = e * e;
     FocalLength = 200.0f / (e2 * e2 + 1.0f) + 50.0f; // the bass pulls the lattice closer
     load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
 
     for (int di = 1; di <= 5; ++di)
         for (int li = 1; li <= 5; ++li)
@@ -27,15 +28,15 @@ void scene_cube_lattice(float t) {
                 float tD = t * D;
                 float q = fcos(M * (L * tD)); // flickers at D L M radians per second
                 float k = q * q;
-                for (int j = 1; j <= 12; ++j)
-                    draw_placed(
-                        j,
-                        [&](Vector3 v) {
-                            Vector3 p = {10.0f * ((3.0f - D) + b * v.x), 10.0f * ((3.0f - L) + b * v.y),
-                                         10.0f * ((3.0f - M) + b * v.z)};
-                            return transform_point(G, p);
-                        },
-                        k, 1.0f, 1.0f - k);
+                Vector3 corners[8];
+                place_cube_corners(
+                    [&](Vector3 v) {
+                        Vector3 p = {10.0f * ((3.0f - D) + b * v.x), 10.0f * ((3.0f - L) + b * v.y),
+                                     10.0f * ((3.0f - M) + b * v.z)};
+                        return transform_point(G, p);
+                    },
+                    corners);
+                for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, k, 1.0f, 1.0f - k);
             }
 }
 

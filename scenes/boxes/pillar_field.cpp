@@ -14,6 +14,7 @@ void draw_pillar_field(float T, const float *s) {
     Matrix3 M2 = rotation_matrix(-0.3f, 0.0f, 0.0f);     // fixed tilt towards the viewer
     LightPosition[0] = LightPosition[1] = LightPosition[2] = 200.0f;
     load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
     begin_deferred_light(); // most landings are painted over by a nearer face later in the frame
 
     for (int n = 1; n <= 15; ++n)
@@ -40,8 +41,8 @@ void draw_pillar_field(float T, const float *s) {
                 },
                 pillar);
             for (int j = 1; j <= 12; ++j) {
-                draw_placed_corners(j, cube, k, k, 1.0f - k);
-                draw_placed_corners(j, pillar, 0.5f, k, 0.5f);
+                draw_placed_corners(j, numbers, cube, k, k, 1.0f - k);
+                draw_placed_corners(j, numbers, pillar, 0.5f, k, 0.5f);
             }
         }
     end_deferred_light();

@@ -22,6 +22,7 @@ void scene_pulse_cube(float t) {
     Matrix3 M = rotation_matrix(0.5f * fcos(2.0f * t), t, 0.5f * fcos(6.0f * t));
     LightPosition[0] = LightPosition[1] = LightPosition[2] = 200.0f;
     load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
 
     float E = 1.25f * (fcos(30.0f * t) + 10.0f) / 11.0f; // throb, 1.25 * 9/11 .. 1.25
     Vector3 F = {8.0f + s[5], 8.0f + s[6], 8.0f + s[7]}; // the music swells the front and back boxes
@@ -35,18 +36,22 @@ void scene_pulse_cube(float t) {
         {{24.0f, 5.0f, 5.0f}, {0.0f, 8.0f, -8.0f}, one, 0.1f, 0.3f, 0.1f},  // upper back bar
     };
 
+    Vector3 corners[6][8];
+    for (int i = 0; i < 6; ++i) {
+        const PulseBox &box = boxes[i];
+        place_cube_corners(
+            [&](Vector3 v) {
+                Vector3 p = {(box.size.x * v.x + box.offset.x) * box.swell.x,
+                             (box.size.y * v.y + box.offset.y) * box.swell.y,
+                             (box.size.z * v.z + box.offset.z) * box.swell.z};
+                return transform_point(M, p);
+            },
+            corners[i]);
+    }
     // Per cube triangle all six boxes, in table order: on equal depth the later one stays.
     for (int j = 1; j <= 12; ++j)
-        for (const PulseBox &box : boxes)
-            draw_placed(
-                j,
-                [&](Vector3 v) {
-                    Vector3 p = {(box.size.x * v.x + box.offset.x) * box.swell.x,
-                                 (box.size.y * v.y + box.offset.y) * box.swell.y,
-                                 (box.size.z * v.z + box.offset.z) * box.swell.z};
-                    return transform_point(M, p);
-                },
-                box.r, box.g, box.b);
+        for (int i = 0; i < 6; ++i)
+            draw_placed_corners(j, numbers, corners[i], boxes[i].r, boxes[i].g, boxes[i].b);
 }
 
 } // namespace hovetra

@@ -15,18 +15,19 @@ void scene_spectrum_stack(float t) {
     Matrix3 M1 = rotation_matrix(0.0f, t / 10.0f, 0.0f);
     Matrix3 M2 = rotation_matrix(-0.5f, 0.0f, 0.0f); // tilted towards the viewer
     load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
 
     for (int box = 1; box <= 10; ++box) {
         float k = static_cast<float>(box);
         float width = 3.0f * k;                            // innermost narrowest
         float height = 3.0f * (20.0f * s[4 * box] + 0.5f); // bins 4, 8, ... 40
-        for (int j = 1; j <= 12; ++j)
-            draw_placed(
-                j,
-                [&](Vector3 v) {
-                    return transform_point(M2, transform_point(M1, {width * v.x, height * v.y, width * v.z}));
-                },
-                1.0f, 0.0f, 0.0f);
+        Vector3 corners[8];
+        place_cube_corners(
+            [&](Vector3 v) {
+                return transform_point(M2, transform_point(M1, {width * v.x, height * v.y, width * v.z}));
+            },
+            corners);
+        for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 1.0f, 0.0f, 0.0f);
     }
 }
 

@@ -38,25 +38,34 @@ void scene_lobed_torus(float t) {
     const float tube = fcos(t) + 3.0f;                     // tube radius 1 to 5 before the factor 3
     const float ring = 2.0f * fsin(2.0f * t) + 7.0f;       // ring radius 5 to 9 before the factor 3
 
+    // Sine and cosine of each segment angle (u and w alike) and the lobe sine of each u, once per frame.
+    float cos_a[SEGMENTS + 1], sin_a[SEGMENTS + 1], lobe_sin[SEGMENTS + 1];
+    for (int k = 0; k <= SEGMENTS; ++k) {
+        const float angle = segment_angle(k);
+        cos_a[k] = fcos(angle);
+        sin_a[k] = fsin(angle);
+        lobe_sin[k] = fsin(lobes * angle);
+    }
     for (int i = 0; i <= SEGMENTS; ++i)
-        for (int j = 0; j <= SEGMENTS; ++j) {
-            const float u = segment_angle(i), w = segment_angle(j);
-            const float rho = fsin(lobes * u) + tube;
-            const float r = ring + fcos(w) * rho;
+        for (int j = 0; j <= SEGMENTS; ++j) { // u = angle i, w = angle j
+            const float rho = lobe_sin[i] + tube;
+            const float r = ring + cos_a[j] * rho;
             TorusPoints[i][j] =
-                transform_point(m, {3.0f * fcos(u) * r, 3.0f * fsin(u) * r, 3.0f * fsin(w) * rho});
+                transform_point(m, {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 3.0f * sin_a[j] * rho});
         }
 
-    for (int i = 0; i < SEGMENTS; ++i)
+    float green[SEGMENTS]; // around the tube, by the quad's j
+    for (int j = 0; j < SEGMENTS; ++j) green[j] = (fcos(t + segment_angle(j + 1)) + 1.0f) * 0.5f;
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const float blue = (cos_a[i + 1] + 1.0f) * 0.5f; // around the ring
         for (int j = 0; j < SEGMENTS; ++j) {
             const Vector3 &a = TorusPoints[i + 1][j + 1];
             const Vector3 &b = TorusPoints[i][j];
             const Vector3 &e = TorusPoints[i][j + 1];
             const Vector3 &d = TorusPoints[i + 1][j];
-            const float green = (fcos(t + segment_angle(j + 1)) + 1.0f) * 0.5f; // around the tube
-            const float blue = (fcos(segment_angle(i + 1)) + 1.0f) * 0.5f;      // around the ring
-            draw_surface_quad({a, b, e}, {a, d, b}, 1.0f, green, blue);
+            draw_surface_quad({a, b, e}, {a, d, b}, 1.0f, green[j], blue);
         }
+    }
 }
 
 } // namespace hovetra

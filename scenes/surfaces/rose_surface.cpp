@@ -24,20 +24,33 @@ float phi(int k) {
     return static_cast<float>(k) * PI / 51.0f - PI / 2.0f;
 }
 
+// Sine, cosine and lobe cosine cos(n * a) of one angle a, for n lobes; worked once per frame.
+struct AngleTerms {
+    float cos, sin, lobe_cos;
+};
+
+AngleTerms angle_terms(float a, float lobes) {
+    return {fcos(a), fsin(a), fcos(lobes * a)};
+}
+
 // The point for (θ, φ) with the frame's lobe counts p and q, rotated by M and pushed towards the eye.
-Vector3 surface_point(float th, float ph, float p, float q, const Matrix3 &m, float zshift) {
-    const float rho = RADIUS_SCALE * fcos(p * th) * fcos(q * ph); // negative: the opposite side
-    const Vector3 local = {fcos(th) * fcos(ph) * rho, fsin(th) * fcos(ph) * rho, fsin(ph) * rho};
+Vector3 surface_point(const AngleTerms &th, const AngleTerms &ph, const Matrix3 &m, float zshift) {
+    const float rho = RADIUS_SCALE * th.lobe_cos * ph.lobe_cos; // negative: the opposite side
+    const Vector3 local = {th.cos * ph.cos * rho, th.sin * ph.cos * rho, ph.sin * rho};
     Vector3 drawn = transform_point(m, local);
     drawn.z += zshift;
     return drawn;
 }
 
-// Ring pattern: every fifth θ band red, moving one band per 0.2 of T; the rest a blue/green checkerboard.
-void pattern_colour(float T, int i, int j, float colour[3]) {
+// Ring pattern: every fifth θ band red, moving one band per 0.2 of T; one test per band.
+bool red_band(float T, int i) {
     // trunc(5T + i) is a multiple of 5; tested on the float so that no huge T becomes an int.
     const float band = std::trunc(5.0f * T + static_cast<float>(i));
-    const bool red = std::fmod(band, 5.0f) == 0.0f;
+    return std::fmod(band, 5.0f) == 0.0f;
+}
+
+// Colour of quad (i, j) in the ring pattern: red on a red band, else a blue/green checkerboard.
+void pattern_colour(bool red, int i, int j, float colour[3]) {
     const bool blue = (i % 2) == (j % 2);
     colour[0] = red ? 1.0f : 0.0f;
     colour[1] = !red && !blue ? 1.0f : 0.0f;
@@ -62,24 +75,31 @@ void scene_rose_surface(float T) {
     const float p = std::floor(3.0f * fcos(T / 20.0f));    // lobes around the axis: 2, 1, 0, -1
     const float q = std::floor(6.0f * fsin(T / 20.0f));    // lobes along it: 1 to 5
 
+    AngleTerms thetas[BANDS + 2], phis[BANDS + 2];
+    for (int k = 1; k <= BANDS + 1; ++k) {
+        thetas[k] = angle_terms(theta(k), p);
+        phis[k] = angle_terms(phi(k), q);
+    }
     for (int k = 1; k <= BANDS + 1; ++k)
         for (int l = 1; l <= BANDS + 1; ++l)
-            SurfacePoints[k][l] = surface_point(theta(k), phi(l), p, q, m, zshift);
+            SurfacePoints[k][l] = surface_point(thetas[k], phis[l], m, zshift);
 
     const bool smooth = fcos(T / 5.0f) > 0.0f; // exactly 0 already selects the ring pattern
     float colour[3] = {positive_or_zero((fcos(T) + 1.0f) * 0.5f),
                        positive_or_zero((fsin(T * 0.5f) + 1.0f) * 0.5f),
                        positive_or_zero((fcos(6.0f * T) + 1.0f) * 0.5f)};
 
-    for (int i = 1; i <= BANDS; ++i)
+    for (int i = 1; i <= BANDS; ++i) {
+        const bool red = !smooth && red_band(T, i);
         for (int j = 1; j <= BANDS; ++j) {
             const Vector3 &p00 = SurfacePoints[i][j];
             const Vector3 &p01 = SurfacePoints[i][j + 1];
             const Vector3 &p11 = SurfacePoints[i + 1][j + 1];
             const Vector3 &p10 = SurfacePoints[i + 1][j];
-            if (!smooth) pattern_colour(T, i, j, colour);
+            if (!smooth) pattern_colour(red, i, j, colour);
             draw_surface_quad({p00, p01, p11}, {p00, p11, p10}, colour[0], colour[1], colour[2]);
         }
+    }
 }
 
 } // namespace hovetra

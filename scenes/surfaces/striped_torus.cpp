@@ -28,11 +28,16 @@ void scene_striped_torus(float t) {
     LightPosition[1] = 200.0f;
     LightPosition[2] = 200.0f;
 
+    // Sine and cosine of each segment angle (θ and φ alike), once per frame.
+    float cos_a[SEGMENTS + 1], sin_a[SEGMENTS + 1];
+    for (int k = 0; k <= SEGMENTS; ++k) {
+        cos_a[k] = fcos(segment_angle(k));
+        sin_a[k] = fsin(segment_angle(k));
+    }
     for (int i = 0; i <= SEGMENTS; ++i)
-        for (int j = 0; j <= SEGMENTS; ++j) {
-            const float theta = segment_angle(i), phi = segment_angle(j);
-            const float r = 3.0f * fcos(phi) + 7.0f; // major radius 21, tube radius 9
-            const Vector3 local = {3.0f * fcos(theta) * r, 3.0f * fsin(theta) * r, 9.0f * fsin(phi)};
+        for (int j = 0; j <= SEGMENTS; ++j) {       // θ = angle i, φ = angle j
+            const float r = 3.0f * cos_a[j] + 7.0f; // major radius 21, tube radius 9
+            const Vector3 local = {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 9.0f * sin_a[j]};
             TorusPoints[i][j] = transform_point(tumble, transform_point(spin, local));
         }
 

@@ -84,6 +84,36 @@ TEST_F(OfflineMusic, AnalysedOncePerPositionHoweverManyCallers) {
     platform::FSOUND_Stream_Close(stream);
 }
 
+// Each presented frame keeps the stream decoded up to the play position, so that a spectrum read after
+// frames that read none decodes no backlog; with the analysis off or nothing playing it decodes nothing,
+// and what is read afterwards is what a stream read only on demand gives.
+TEST_F(OfflineMusic, KeptDecodedUpToThePlayPositionWhileAnalysed) {
+    std::vector<float> on_demand = spectrum_after(0, 2500);
+    platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    int64_t opened = stream->decoded; // the first packet, decoded on opening
+    platform::audio::keep_decoded(2000);
+    EXPECT_EQ(stream->decoded, opened); // not playing yet
+    platform::offline::set_time_ms(0);
+    platform::FSOUND_Stream_Play(-1, stream);
+    platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), false);
+    platform::audio::keep_decoded(2000);
+    EXPECT_EQ(stream->decoded, opened); // the analysis is off
+    platform::FSOUND_DSP_SetActive(platform::FSOUND_DSP_GetFFTUnit(), true);
+    for (uint32_t ms : {1000u, 2000u, 2500u}) {
+        SCOPED_TRACE(ms);
+        platform::audio::keep_decoded(ms);
+        EXPECT_GE(stream->decoded, int64_t(ms) * 44100 / 1000);
+        EXPECT_LT(stream->decoded, int64_t(ms) * 44100 / 1000 + platform::audio::MOST_FRAMES_PER_PACKET);
+    }
+    int64_t kept = stream->decoded;
+    platform::offline::set_time_ms(2500);
+    const float *s = platform::FSOUND_DSP_GetSpectrum();
+    EXPECT_EQ(stream->decoded, kept); // the spectrum read found it decoded
+    EXPECT_EQ(std::vector<float>(s, s + SPECTRUM_SIZE), on_demand);
+    platform::FSOUND_Stream_Close(stream);
+}
+
 TEST_F(OfflineMusic, SetSpectrumOverridesTheMusicUntilCleared) {
     platform::Stream *stream = platform::FSOUND_Stream_Open(file.path.c_str(), 0, 0, 0);
     ASSERT_NE(stream, nullptr);

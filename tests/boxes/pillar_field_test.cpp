@@ -108,8 +108,9 @@ TEST_F(PillarField, PlacedCornersAreThePointsEachTriangleWouldPlace) {
     };
     Vector3 corners[8];
     place_cube_corners(place, corners);
+    const CubeCornerNumbers numbers = number_cube_corners();
     for (int j = 1; j <= 12; ++j) {
-        draw_placed_corners(j, corners, 1.0f, 1.0f, 1.0f);
+        draw_placed_corners(j, numbers, corners, 1.0f, 1.0f, 1.0f);
         draw_placed(j, place, 1.0f, 1.0f, 1.0f);
     }
     ASSERT_EQ(test::TriangleDraws, 24);

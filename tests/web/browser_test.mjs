@@ -307,11 +307,27 @@ describe('timing table', () => {
     page.on('console', (message) => printed.push(message.text()));
     await waitForState(page, ['ended'], 120000);
     const table = await page.evaluate(() => window.hovetraPage.benchTable);
-    assert.match(table.split('\n')[0], /^window\s+frames\s+median_ms\s+min_ms\s+max_ms\s+draw_median_ms$/);
+    assert.match(table.split('\n')[0], /^window\s+frames\s+median_ms\s+min_ms\s+max_ms\s+max_at_s\s+draw_median_ms$/);
     const native = await readFile(join(REF_DIR, 'bench.txt'), 'utf8');
     assert.deepEqual(tableFrames(table), tableFrames(native));
     assert.ok(printed.includes(table), 'the table is printed to the console');
     assert.equal(await page.$eval('#table', (pre) => pre.textContent), table);
+    const marks = await page.evaluate(() => performance.getEntriesByType('mark').map((mark) => mark.name));
+    const warmed = marks.indexOf('hovetra: warmed up');
+    assert.ok(warmed >= 0, 'the unseen warm-up ran to its end');
+    assert.equal(marks.filter((name) => name === 'hovetra: entry routine').length, 2, 'in an instance of its own');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('?bench=22&cold times the same frames without the warm-up', async (t) => {
+    const page = await openPage(t, '/?bench=22&cold');
+    if (!page) return;
+    await waitForState(page, ['ended'], 120000);
+    const table = await page.evaluate(() => window.hovetraPage.benchTable);
+    const native = await readFile(join(REF_DIR, 'bench.txt'), 'utf8');
+    assert.deepEqual(tableFrames(table), tableFrames(native));
+    assert.deepEqual(await page.evaluate(() => performance.getEntriesByName('hovetra: warm-up').length), 0);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds the four mesh models, checks every property the demo relies on, and writes their builders
-(render3d/models_*.cpp: fixed add_triangle sequences). Nothing is written unless all four pass.
+(render3d/models_*.cpp: fixed tables of triangles). Nothing is written unless all four pass.
 
     python3 tools/models/generate.py              check and write
     python3 tools/models/generate.py --check      check only

@@ -513,12 +513,21 @@ def builder_source(function, summary, tris, decimals):
              '',
              'namespace hovetra {',
              '',
-             'void %s() {' % function,
-             '    TriangleCount = 1;']
+             'namespace {',
+             '',
+             '// Three corners (x, y, z) per triangle. A table rather than a call per triangle: the builder',
+             '// stays a few instructions that a browser compiles at once, where a thousand calls took long.',
+             'const float CORNERS[%d][9] = {' % len(tris)]
     for t in tris:
-        args = ', '.join(fmt(c, decimals) for p in t for c in p)
-        lines.append('    add_triangle(%s);' % args)
-    lines += ['}', '', '} // namespace hovetra', '']
+        lines.append('    {%s},' % ', '.join(fmt(c, decimals) for p in t for c in p))
+    lines += ['};',
+              '',
+              '} // namespace',
+              '',
+              'void %s() {' % function,
+              '    TriangleCount = 1;',
+              '    for (const float *c : CORNERS) add_triangle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);',
+              '}', '', '} // namespace hovetra', '']
     return '\n'.join(lines)
 
 

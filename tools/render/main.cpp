@@ -402,6 +402,7 @@ std::chrono::steady_clock::time_point RunStart;
 
 struct BenchRow {
     std::vector<double> ms;
+    std::vector<float> t;           // scene time of each frame, s
     std::vector<double> convert_us; // convert_frame and the offline console writes
     std::vector<double> encode_us;  // the diffed terminal encode
     std::vector<double> bytes;
@@ -480,6 +481,7 @@ void record_bench(float t, double ms, double convert_us) {
     auto [row, fresh] = Bench.try_emplace(label);
     if (fresh) BenchOrder.push_back(label);
     row->second.ms.push_back(ms);
+    row->second.t.push_back(t);
     row->second.convert_us.push_back(convert_us);
     auto start = std::chrono::steady_clock::now();
     size_t n = term::encode_frame(CellChars, CellAttrs, BenchScreen.layout, &BenchScreen, TermBytes.data(),
@@ -491,9 +493,13 @@ void record_bench(float t, double ms, double convert_us) {
 
 // Runs after each frame's console writes: outputs, then the virtual clock moves on.
 void on_present() {
+    auto converted = std::chrono::steady_clock::now();
+    // The music decoded up to this frame, as the page does every frame, so that no frame pays for the
+    // seconds of frames before it that read no spectrum.
+    if (!Done) platform::audio::keep_decoded(platform::timeGetTime());
     auto now = std::chrono::steady_clock::now();
     double ms = std::chrono::duration<double, std::milli>(now - FrameStart).count();
-    double convert_us = std::chrono::duration<double, std::micro>(now - ConvertStart).count();
+    double convert_us = std::chrono::duration<double, std::micro>(converted - ConvertStart).count();
     float t = SceneTime;
     if (t > static_cast<float>(Opt.to)) Done = true; // as last_written_time compares
     if (writing(t)) {
@@ -515,14 +521,15 @@ double median(std::vector<double> v) {
 
 // One line per window, then the conversion and encode over every frame written, as one sum per frame.
 void print_bench() {
-    std::printf("%-24s %7s %10s %10s %10s %11s %10s %12s\n", "window", "frames", "median_ms", "min_ms",
-                "max_ms", "convert_us", "encode_us", "bytes_median");
+    std::printf("%-24s %7s %10s %10s %10s %9s %11s %10s %12s\n", "window", "frames", "median_ms", "min_ms",
+                "max_ms", "max_at_s", "convert_us", "encode_us", "bytes_median");
     std::vector<double> both_us;
     for (const std::string &label : BenchOrder) {
         const BenchRow &row = Bench[label];
-        std::printf("%-24s %7zu %10.3f %10.3f %10.3f %11.1f %10.1f %12.0f\n", label.c_str(), row.ms.size(),
-                    median(row.ms), *std::min_element(row.ms.begin(), row.ms.end()),
-                    *std::max_element(row.ms.begin(), row.ms.end()), median(row.convert_us),
+        size_t slowest = static_cast<size_t>(std::max_element(row.ms.begin(), row.ms.end()) - row.ms.begin());
+        std::printf("%-24s %7zu %10.3f %10.3f %10.3f %9.3f %11.1f %10.1f %12.0f\n", label.c_str(),
+                    row.ms.size(), median(row.ms), *std::min_element(row.ms.begin(), row.ms.end()),
+                    row.ms[slowest], static_cast<double>(row.t[slowest]), median(row.convert_us),
                     median(row.encode_us), median(row.bytes));
         for (size_t i = 0; i < row.ms.size(); ++i) both_us.push_back(row.convert_us[i] + row.encode_us[i]);
     }

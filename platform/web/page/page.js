@@ -1,7 +1,8 @@
 // The demo's page: each run in a fresh module instance behind a loading and a start screen, the canvas,
 // keys, the music through Web Audio, and the query's test and timing runs (?t=SECONDS, ?silent, ?bench
 // or ?bench=SECONDS). The browser decodes the music for playback on its own threads while the start
-// screen waits; the module decodes it again, as it plays, for the spectrum only.
+// screen waits; the module decodes it again, as it plays, for the spectrum only. ?bench&cold times the
+// run without the warm-up the page does behind its start screen.
 'use strict';
 
 (function () {
@@ -11,6 +12,8 @@
   const AUDIO_WAIT_MS = 1000; // how long a start waits for the audio context to run
   const LENGTH_SLACK_S = 0.05; // the browser's decoded music may end this far from the stream's length
   const ESCAPE = 27;
+  const WARM_UP_FPS = 4; // the warm-up run's clock: every window runs some frames, the whole in a second or two
+  const WARM_UP_WAIT_MS = 1500; // how long a start waits for an unfinished warm-up before giving it up
 
   const query = new URLSearchParams(location.search);
   const stopAt = query.has('t') ? Number(query.get('t')) : null;
@@ -18,6 +21,7 @@
   const benchTo = bench && query.get('bench') ? Number(query.get('bench')) : 212.6;
   const silent = query.has('silent'); // every spectrum bin 0 and no sound
   const noSound = silent || stopAt !== null || bench; // the virtual-clock runs play none either
+  const cold = query.has('cold'); // ?bench without the warm-up that the live page runs behind its start screen
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -68,6 +72,7 @@
     else if (state === 'loading') text = 'loading: building the tables';
     else if (sound.state === 'decoding' && state === 'starting') text = 'decoding the music: the demo starts when it is ready';
     else if (sound.state === 'decoding' && state === 'start') text = 'decoding the music';
+    else if (state === 'starting' && warmUp && !warmUp.finished) text = 'compiling: the demo starts in a moment';
     progress.textContent = text;
   }
 
@@ -241,20 +246,36 @@
 
   // ---- the module -------------------------------------------------------------------------------
 
+  // The title is set once the module's turn ends, to its last value: setting it costs the browser more
+  // than the frame that changed it, and the frame rate in it changes nearly every frame.
+  let pendingTitle = null;
+  function setTitle(title) {
+    if (pendingTitle === null)
+      queueMicrotask(() => {
+        document.title = pendingTitle;
+        pendingTitle = null;
+      });
+    pendingTitle = title;
+  }
+
   const hooks = {
     drawPixels,
-    setTitle: (title) => {
-      document.title = title;
-    },
+    setTitle,
     clockMs: () => (audio.source ? audio.originMs + audioHeardSeconds() * 1000 : performance.now()),
     messageBox: (text, caption) => showNote(caption + ': ' + text),
     audioStart,
     audioHeardSeconds,
     audioStop,
     waitForStart: (musicOpened, resume) => {
+      if (bench) {
+        // Timed as a live run goes after its start screen: warmed up first, unless ?cold.
+        (cold ? Promise.resolve() : startWarmUp()).then(resume);
+        return;
+      }
       expectMusic = musicOpened;
       resumeDemo = resume;
       setState('start');
+      startWarmUp();
     },
     frameShown: (t, frame) => {
       page.shown = { t, frame };
@@ -262,9 +283,24 @@
     },
   };
 
-  function newInstance() {
+  // What a warm-up instance sees of the page: nothing it does shows; `abandoned` leaves it asleep at its
+  // next yield.
+  const quietHooks = {
+    drawPixels: () => {},
+    setTitle: () => {},
+    clockMs: () => performance.now(),
+    messageBox: () => {},
+    audioStart: () => false,
+    audioHeardSeconds: () => 0,
+    audioStop: () => {},
+    waitForStart: () => {},
+    frameShown: () => {},
+    abandoned: false,
+  };
+
+  function newInstance(pageHooks = hooks) {
     return createHovetra({
-      page: hooks,
+      page: pageHooks,
       noInitialRun: true,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
@@ -283,21 +319,52 @@
   // exit(0), which the module reports as an ExitStatus; the page then stops the sound, as the end of a
   // process would.
   async function runDemo() {
-    const music = await soundtrack;
-    if (music) demo.FS.writeFile('/' + MUSIC_FILE, music);
-    performance.mark('hovetra: entry routine');
-    let failure = null;
-    try {
-      await demo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
-    } catch (error) {
-      if (!(error && error.name === 'ExitStatus')) failure = error;
-    }
+    const failure = await runEntry(demo);
     audioStop();
     if (failure) {
       console.error('the demo stopped:', failure);
       showNote('The demo stopped: ' + failure);
     }
     return failure;
+  }
+
+  // The entry routine in `instance`, with the music file in its files; the error that stopped it, or null.
+  async function runEntry(instance) {
+    const music = await soundtrack;
+    if (music) instance.FS.writeFile('/' + MUSIC_FILE, music);
+    performance.mark('hovetra: entry routine');
+    try {
+      await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+    } catch (error) {
+      if (!(error && error.name === 'ExitStatus')) return error;
+    }
+    return null;
+  }
+
+  // The browser first compiles the program quickly and compiles a function fully only once it has run
+  // a while, which made the first frames of each window slow. So the whole timeline runs once, unseen,
+  // in an instance of its own behind the start screen: instances of one module share its compiled code.
+  // Once per page; a start meanwhile abandons it where it is.
+  let warmUp = null;
+  function startWarmUp() {
+    if (warmUp) return warmUp.done;
+    const spare = { hooks: { ...quietHooks }, done: null, finished: false };
+    warmUp = spare;
+    spare.done = (async () => {
+      performance.mark('hovetra: warm-up');
+      const instance = await newInstance(spare.hooks);
+      instance._web_warm_up(WARM_UP_FPS);
+      const failure = await runEntry(instance);
+      if (failure) console.warn('the warm-up stopped:', failure);
+      else performance.mark('hovetra: warmed up');
+      spare.finished = true;
+      showProgress();
+    })();
+    return spare.done;
+  }
+
+  function abandonWarmUp() {
+    if (warmUp) warmUp.hooks.abandoned = true;
   }
 
   // Live runs, each in a fresh instance: the entry routine builds its tables and decodes the music
@@ -318,6 +385,8 @@
   async function start() {
     if (state !== 'start') return;
     setState('starting');
+    // A warm-up nearly done is waited for, as it runs on the thread the frames need.
+    const warmed = warmUp ? Promise.race([warmUp.done, new Promise((resolve) => setTimeout(resolve, WARM_UP_WAIT_MS))]) : null;
     if (!noSound) {
       openAudioContext(); // inside the gesture
       const running = audioRunning();
@@ -327,6 +396,8 @@
       else if (expectMusic && sound.state !== 'ready')
         showNote('This browser could not decode the music: the demo runs silent, on the page clock.');
     }
+    await warmed;
+    abandonWarmUp();
     const resume = resumeDemo;
     resumeDemo = null;
     setState('running');
