@@ -164,13 +164,39 @@ void invert_frame() {
     });
 }
 
+namespace {
+
+// The spectrum bin each shown cell's red, green and blue read in draw_spectrum_rings: set on first use,
+// as they depend on the cell alone.
+uint8_t RingBins[SCREEN_COLUMNS][SCREEN_ROWS][3];
+bool RingBinsFound = false;
+
+void find_ring_bins() {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x)
+        for (int y = 0; y < SCREEN_ROWS; ++y) {
+            float dx = static_cast<float>(x - 40), dy = static_cast<float>(y - 25);
+            // At most sqrt(40^2 + 25^2) < 48 from the centre: every bin fits a byte.
+            int red = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+            int green =
+                static_cast<int>(std::sqrt((dx / 3.0f) * (dx / 3.0f) + (dy / 3.0f) * (dy / 3.0f))) + 40;
+            int blue = static_cast<int>(std::sqrt((dx / 5.0f) * (dx / 5.0f) + (dy / 5.0f) * (dy / 5.0f)));
+            RingBins[x][y][0] = static_cast<uint8_t>(red);
+            RingBins[x][y][1] = static_cast<uint8_t>(green);
+            RingBins[x][y][2] = static_cast<uint8_t>(blue);
+        }
+    RingBinsFound = true;
+}
+
+} // namespace
+
 void draw_spectrum_rings() {
+    if (!RingBinsFound) find_ring_bins();
     const float *s = platform::FSOUND_DSP_GetSpectrum();
     for_each_cell([s](int x, int y, float *f) {
-        float dx = static_cast<float>(x - 40), dy = static_cast<float>(y - 25);
-        f[0] = s[static_cast<int>(std::sqrt(dx * dx + dy * dy))];
-        f[1] = s[static_cast<int>(std::sqrt((dx / 3.0f) * (dx / 3.0f) + (dy / 3.0f) * (dy / 3.0f))) + 40];
-        f[2] = s[static_cast<int>(std::sqrt((dx / 5.0f) * (dx / 5.0f) + (dy / 5.0f) * (dy / 5.0f)))];
+        const uint8_t *bins = RingBins[x][y];
+        f[0] = s[bins[0]]; // rings one bin wide
+        f[1] = s[bins[1]]; // three wide, from bin 40
+        f[2] = s[bins[2]]; // five wide
     });
 }
 
