@@ -85,15 +85,18 @@ void blur_frame_box() {
 void blur_frame_weighted() {
     WorkGrid work;
     clear_work(work);
-    for (int x = 1; x <= 78; ++x)
-        for (int y = 1; y <= 48; ++y)
-            for (int ch = 0; ch < 3; ++ch) {
-                auto F = [&](int i, int j) { return cell(FrameBuffer, x + i, y + j)[ch]; };
-                cell(work, x, y)[ch] =
-                    (2.0f * F(-1, -1) + 1.0f * F(0, -1) + 2.0f * F(1, -1) + 1.0f * F(-1, 0) + 7.0f * F(0, 0) +
-                     1.0f * F(1, 0) + 2.0f * F(-1, 1) + 1.0f * F(0, 1) + 2.0f * F(1, 1)) /
-                    19.0f;
-            }
+    // As in the box blur, a column's rows and channels are one flat run, summed in the cell-by-cell order.
+    constexpr int first = 3, last = 48 * 3 + 2;
+    for (int x = 1; x <= 78; ++x) {
+        const float *left = FrameBuffer + (x - 1) * 153, *mid = FrameBuffer + x * 153,
+                    *right = FrameBuffer + (x + 1) * 153;
+        float *w = work + x * 153;
+        for (int k = first; k <= last; ++k)
+            w[k] = (2.0f * left[k - 3] + 1.0f * mid[k - 3] + 2.0f * right[k - 3] + 1.0f * left[k] +
+                    7.0f * mid[k] + 1.0f * right[k] + 2.0f * left[k + 3] + 1.0f * mid[k + 3] +
+                    2.0f * right[k + 3]) /
+                   19.0f;
+    }
     copy_work(work, 0, 79, 49); // the border becomes black
 }
 
