@@ -144,20 +144,24 @@ void ripple_contrast_frame(float t) {
 }
 
 void tint_frame() {
+    // The bins read once: the frame's writes could otherwise be the spectrum's for all the compiler knows.
     const float *s = platform::FSOUND_DSP_GetSpectrum();
-    for_each_cell([s](int, int, float *f) {
-        f[0] = s[7] + s[6] * f[0] * (1.0f - s[7]);
-        f[1] = s[7] + s[5] * f[1] * (1.0f - s[7]);
-        f[2] = s[7] + s[4] * f[2] * (1.0f - s[7]);
+    const float s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
+    for_each_cell([=](int, int, float *f) {
+        f[0] = s7 + s6 * f[0] * (1.0f - s7);
+        f[1] = s7 + s5 * f[1] * (1.0f - s7);
+        f[2] = s7 + s4 * f[2] * (1.0f - s7);
     });
 }
 
 void tint_frame_channels() {
     const float *s = platform::FSOUND_DSP_GetSpectrum();
-    for_each_cell([s](int, int, float *f) {
-        f[0] = s[6] * f[0] * (1.0f - s[7]) + s[10];
-        f[1] = s[5] * f[1] * (1.0f - s[8]) + s[11];
-        f[2] = s[4] * f[2] * (1.0f - s[9]) + s[12];
+    const float s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7], s8 = s[8], s9 = s[9], s10 = s[10], s11 = s[11],
+                s12 = s[12];
+    for_each_cell([=](int, int, float *f) {
+        f[0] = s6 * f[0] * (1.0f - s7) + s10;
+        f[1] = s5 * f[1] * (1.0f - s8) + s11;
+        f[2] = s4 * f[2] * (1.0f - s9) + s12;
     });
 }
 
