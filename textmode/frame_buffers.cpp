@@ -39,23 +39,6 @@ void init_frame_pipeline() {
     build_cell_table();
 }
 
-void fill_background_cell(int x, int y, float r, float g, float b) {
-    float &depth = DepthBuffer[depth_index(x, y)];
-    if (!(depth <= BACKGROUND_DEPTH)) return; // something nearer is there, or the depth is NaN
-    depth = BACKGROUND_DEPTH;
-    float *cell = FrameBuffer + frame_index(x, y);
-    if (OverlayFlag == 0) {
-        cell[0] = r;
-        cell[1] = g;
-        cell[2] = b;
-        return;
-    }
-    float w = (cell[0] == 0.0f && cell[1] == 0.0f && cell[2] == 0.0f) ? 1.0f : 0.3f;
-    cell[0] = cell[0] * (1.0f - w) + r * w;
-    cell[1] = cell[1] * (1.0f - w) + g * w;
-    cell[2] = cell[2] * (1.0f - w) + b * w;
-}
-
 void paint_cell(int x, int y, float r, float g, float b) {
     float *cell = FrameBuffer + frame_index(x, y);
     if (OverlayFlag != 0 && (cell[0] != 0.0f || cell[1] != 0.0f || cell[2] != 0.0f)) {

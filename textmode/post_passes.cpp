@@ -85,15 +85,18 @@ void blur_frame_box() {
 void blur_frame_weighted() {
     WorkGrid work;
     clear_work(work);
-    for (int x = 1; x <= 78; ++x)
-        for (int y = 1; y <= 48; ++y)
-            for (int ch = 0; ch < 3; ++ch) {
-                auto F = [&](int i, int j) { return cell(FrameBuffer, x + i, y + j)[ch]; };
-                cell(work, x, y)[ch] =
-                    (2.0f * F(-1, -1) + 1.0f * F(0, -1) + 2.0f * F(1, -1) + 1.0f * F(-1, 0) + 7.0f * F(0, 0) +
-                     1.0f * F(1, 0) + 2.0f * F(-1, 1) + 1.0f * F(0, 1) + 2.0f * F(1, 1)) /
-                    19.0f;
-            }
+    // As in the box blur, a column's rows and channels are one flat run, summed in the cell-by-cell order.
+    constexpr int first = 3, last = 48 * 3 + 2;
+    for (int x = 1; x <= 78; ++x) {
+        const float *left = FrameBuffer + (x - 1) * 153, *mid = FrameBuffer + x * 153,
+                    *right = FrameBuffer + (x + 1) * 153;
+        float *w = work + x * 153;
+        for (int k = first; k <= last; ++k)
+            w[k] = (2.0f * left[k - 3] + 1.0f * mid[k - 3] + 2.0f * right[k - 3] + 1.0f * left[k] +
+                    7.0f * mid[k] + 1.0f * right[k] + 2.0f * left[k + 3] + 1.0f * mid[k + 3] +
+                    2.0f * right[k + 3]) /
+                   19.0f;
+    }
     copy_work(work, 0, 79, 49); // the border becomes black
 }
 
@@ -141,20 +144,24 @@ void ripple_contrast_frame(float t) {
 }
 
 void tint_frame() {
+    // The bins read once: the frame's writes could otherwise be the spectrum's for all the compiler knows.
     const float *s = platform::FSOUND_DSP_GetSpectrum();
-    for_each_cell([s](int, int, float *f) {
-        f[0] = s[7] + s[6] * f[0] * (1.0f - s[7]);
-        f[1] = s[7] + s[5] * f[1] * (1.0f - s[7]);
-        f[2] = s[7] + s[4] * f[2] * (1.0f - s[7]);
+    const float s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7];
+    for_each_cell([=](int, int, float *f) {
+        f[0] = s7 + s6 * f[0] * (1.0f - s7);
+        f[1] = s7 + s5 * f[1] * (1.0f - s7);
+        f[2] = s7 + s4 * f[2] * (1.0f - s7);
     });
 }
 
 void tint_frame_channels() {
     const float *s = platform::FSOUND_DSP_GetSpectrum();
-    for_each_cell([s](int, int, float *f) {
-        f[0] = s[6] * f[0] * (1.0f - s[7]) + s[10];
-        f[1] = s[5] * f[1] * (1.0f - s[8]) + s[11];
-        f[2] = s[4] * f[2] * (1.0f - s[9]) + s[12];
+    const float s4 = s[4], s5 = s[5], s6 = s[6], s7 = s[7], s8 = s[8], s9 = s[9], s10 = s[10], s11 = s[11],
+                s12 = s[12];
+    for_each_cell([=](int, int, float *f) {
+        f[0] = s6 * f[0] * (1.0f - s7) + s10;
+        f[1] = s5 * f[1] * (1.0f - s8) + s11;
+        f[2] = s4 * f[2] * (1.0f - s9) + s12;
     });
 }
 
@@ -164,13 +171,39 @@ void invert_frame() {
     });
 }
 
+namespace {
+
+// The spectrum bin each shown cell's red, green and blue read in draw_spectrum_rings: set on first use,
+// as they depend on the cell alone.
+uint8_t RingBins[SCREEN_COLUMNS][SCREEN_ROWS][3];
+bool RingBinsFound = false;
+
+void find_ring_bins() {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x)
+        for (int y = 0; y < SCREEN_ROWS; ++y) {
+            float dx = static_cast<float>(x - 40), dy = static_cast<float>(y - 25);
+            // At most sqrt(40^2 + 25^2) < 48 from the centre: every bin fits a byte.
+            int red = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+            int green =
+                static_cast<int>(std::sqrt((dx / 3.0f) * (dx / 3.0f) + (dy / 3.0f) * (dy / 3.0f))) + 40;
+            int blue = static_cast<int>(std::sqrt((dx / 5.0f) * (dx / 5.0f) + (dy / 5.0f) * (dy / 5.0f)));
+            RingBins[x][y][0] = static_cast<uint8_t>(red);
+            RingBins[x][y][1] = static_cast<uint8_t>(green);
+            RingBins[x][y][2] = static_cast<uint8_t>(blue);
+        }
+    RingBinsFound = true;
+}
+
+} // namespace
+
 void draw_spectrum_rings() {
+    if (!RingBinsFound) find_ring_bins();
     const float *s = platform::FSOUND_DSP_GetSpectrum();
     for_each_cell([s](int x, int y, float *f) {
-        float dx = static_cast<float>(x - 40), dy = static_cast<float>(y - 25);
-        f[0] = s[static_cast<int>(std::sqrt(dx * dx + dy * dy))];
-        f[1] = s[static_cast<int>(std::sqrt((dx / 3.0f) * (dx / 3.0f) + (dy / 3.0f) * (dy / 3.0f))) + 40];
-        f[2] = s[static_cast<int>(std::sqrt((dx / 5.0f) * (dx / 5.0f) + (dy / 5.0f) * (dy / 5.0f)))];
+        const uint8_t *bins = RingBins[x][y];
+        f[0] = s[bins[0]]; // rings one bin wide
+        f[1] = s[bins[1]]; // three wide, from bin 40
+        f[2] = s[bins[2]]; // five wide
     });
 }
 

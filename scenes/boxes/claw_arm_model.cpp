@@ -24,18 +24,35 @@ const ArmBox &arm_box(int box) {
     return box % 2 == 0 ? FINGER_OUTER : FINGER_INNER;
 }
 
-// The cube corner (x, y, z) as a point of the box's frame: one unit short of the joint, along -x.
-Triangle box_triangle(const Triangle &cube, const ArmBox &box) {
-    Triangle out;
-    for (int k = 0; k < 3; ++k) {
-        Vector3 v = cube.v[k];
-        out.v[k] = {box.sx * v.x - (box.sx + 1.0f), box.sy * v.y, box.sz * v.z};
-    }
-    return out;
-}
+// The joint turns of one arm.
+struct ArmTurns {
+    Matrix3 shoulder, elbow, wrist, spin, quarter, knuckle, tip;
+};
 
-void shift(Triangle &tri, Vector3 offset) {
-    for (Vector3 &v : tri.v) v = add3(v, offset);
+// The cube corner v of box `box` as a point of the box's frame (one unit short of the joint, along -x),
+// carried down the joint chain and placed.
+Vector3 arm_point(Vector3 v, int box, const ArmTurns &turns, const Matrix3 &placement) {
+    const ArmBox &size = arm_box(box);
+    Vector3 p = {size.sx * v.x - (size.sx + 1.0f), size.sy * v.y, size.sz * v.z};
+    if (box < FOREARM_BOX) { // a finger segment, up to the hand frame
+        int finger = box / 2;
+        if (box % 2 == 0) { // outer segment hangs off the tip joint
+            p = transform_point(turns.tip, p);
+            p = add3(p, {-140.0f, 0.0f, 0.0f});
+        }
+        p = transform_point(turns.knuckle, p);
+        for (int q = 0; q < finger; ++q) p = transform_point(turns.quarter, p);
+        p = transform_point(turns.spin, p);
+        p = transform_point(turns.wrist, p); // hand into forearm
+        p = add3(p, {-300.0f, 0.0f, 0.0f});
+    }
+    if (box != UPPER_ARM_BOX) { // forearm into upper arm
+        p = transform_point(turns.elbow, p);
+        p = add3(p, {-400.0f, 0.0f, 0.0f});
+    }
+    p = transform_point(turns.shoulder, p); // upper arm into the arm
+    p = add3(p, {0.0f, -460.0f, 0.0f});
+    return transform_point(placement, p);
 }
 
 } // namespace
@@ -44,37 +61,24 @@ int32_t append_claw_arm(float shoulder, float elbow, float wrist, float spin, fl
                         const Matrix3 &placement, int32_t first) {
     if (first < 0 || first > TRIANGLE_CAPACITY - 120) return first; // the run would leave the list
 
-    Matrix3 shoulder_turn = rotation_matrix(0.0f, 0.0f, shoulder);
-    Matrix3 elbow_turn = rotation_matrix(0.0f, 0.0f, elbow);
-    Matrix3 wrist_turn = rotation_matrix(0.0f, 0.0f, wrist);
-    Matrix3 spin_turn = rotation_matrix(spin, 0.0f, 0.0f);
-    Matrix3 quarter_turn = rotation_matrix(PI * 0.5f, 0.0f, 0.0f); // between neighbouring fingers
-    Matrix3 knuckle_turn = rotation_matrix(0.0f, 0.0f, knuckle);
-    Matrix3 tip_turn = rotation_matrix(0.0f, 0.0f, tip);
+    const ArmTurns turns = {
+        rotation_matrix(0.0f, 0.0f, shoulder),  rotation_matrix(0.0f, 0.0f, elbow),
+        rotation_matrix(0.0f, 0.0f, wrist),     rotation_matrix(spin, 0.0f, 0.0f),
+        rotation_matrix(PI * 0.5f, 0.0f, 0.0f), // between neighbouring fingers
+        rotation_matrix(0.0f, 0.0f, knuckle),   rotation_matrix(0.0f, 0.0f, tip),
+    };
+
+    // Each box's eight corners carried down the chain once, shared by its twelve triangles.
+    const CubeCornerNumbers numbers = number_cube_corners();
+    Vector3 corners[10][8];
+    for (int box = 0; box < 10; ++box)
+        place_cube_corners([&](Vector3 v) { return arm_point(v, box, turns, placement); }, corners[box]);
 
     int32_t slot = first;
     for (int j = 1; j <= 12; ++j)
         for (int box = 0; box < 10; ++box) {
-            Triangle tri = box_triangle(TriangleList[j], arm_box(box));
-            if (box < FOREARM_BOX) { // a finger segment, up to the hand frame
-                int finger = box / 2;
-                if (box % 2 == 0) { // outer segment hangs off the tip joint
-                    tri = transform_triangle(tri, tip_turn);
-                    shift(tri, {-140.0f, 0.0f, 0.0f});
-                }
-                tri = transform_triangle(tri, knuckle_turn);
-                for (int q = 0; q < finger; ++q) tri = transform_triangle(tri, quarter_turn);
-                tri = transform_triangle(tri, spin_turn);
-                tri = transform_triangle(tri, wrist_turn); // hand into forearm
-                shift(tri, {-300.0f, 0.0f, 0.0f});
-            }
-            if (box != UPPER_ARM_BOX) { // forearm into upper arm
-                tri = transform_triangle(tri, elbow_turn);
-                shift(tri, {-400.0f, 0.0f, 0.0f});
-            }
-            tri = transform_triangle(tri, shoulder_turn); // upper arm into the arm
-            shift(tri, {0.0f, -460.0f, 0.0f});
-            TriangleList[slot++] = transform_triangle(tri, placement);
+            Triangle &tri = TriangleList[slot++];
+            for (int k = 0; k < 3; ++k) tri.v[k] = corners[box][numbers.of[j][k]];
         }
     return slot;
 }

@@ -17,12 +17,18 @@ void draw_pillar_field(float T, const float *s) {
     const CubeCornerNumbers numbers = number_cube_corners();
     begin_deferred_light(); // most landings are painted over by a nearer face later in the frame
 
+    // The pillar wave's factors of each row N and each column W, once per frame.
+    float wave_n[16], wave_w[16];
+    for (int i = 1; i <= 15; ++i) {
+        wave_n[i] = fcos(0.5f * static_cast<float>(i) + 5.0f * T);
+        wave_w[i] = fsin(0.5f * static_cast<float>(i) + 5.0f * T);
+    }
     for (int n = 1; n <= 15; ++n)
         for (int w = 1; w <= 15; ++w) {
             float N = static_cast<float>(n), W = static_cast<float>(w);
             float q = fcos(T + N + W);
-            float k = q * q; // equal along each diagonal N + W
-            float h = 2.0f * fcos(0.5f * N + 5.0f * T) * fsin(0.5f * W + 5.0f * T) + 3.0f; // 1 .. 5
+            float k = q * q;                               // equal along each diagonal N + W
+            float h = 2.0f * wave_n[n] * wave_w[w] + 3.0f; // 1 .. 5
             float X = 0.8f - h / 10.0f;
             float H = h + s[8];
             Vector3 cube[8], pillar[8];

@@ -33,14 +33,26 @@ void scene_bumpy_sphere_points(float t) {
     LightPosition[2] = dot(row2, light);
 
     float pulse = 4.0f * t;
+    // The sines and cosines of each θ (index i) and φ (index j), once per frame.
+    float cos_theta[101], sin_theta[101], bumps_theta[101];
+    for (int i = 1; i <= 100; ++i) {
+        float theta = 2.0f * PI * i / 100.0f - PI;
+        cos_theta[i] = std::cos(theta);
+        sin_theta[i] = std::sin(theta);
+        bumps_theta[i] = std::sin(3.0f * theta);
+    }
+    float cos_phi[41], sin_phi[41], bumps_phi[41];
+    for (int j = 1; j <= 40; ++j) {
+        float phi = PI * j / 40.0f - PI / 2.0f;
+        cos_phi[j] = std::cos(phi);
+        sin_phi[j] = std::sin(phi);
+        bumps_phi[j] = std::cos(3.0f * phi + pulse);
+    }
     for (int i = 1; i <= 100; ++i)
         for (int j = 1; j <= 40; ++j) {
-            float theta = 2.0f * PI * i / 100.0f - PI;
-            float phi = PI * j / 40.0f - PI / 2.0f;
-            float rho = (std::cos(3.0f * phi + pulse) * std::sin(3.0f * theta) + 1.0f) * 20.0f;
-            float cphi = std::cos(phi);
-            const float p[3] = {cphi * std::cos(theta) * rho, cphi * std::sin(theta) * rho,
-                                std::sin(phi) * rho};
+            float rho = (bumps_phi[j] * bumps_theta[i] + 1.0f) * 20.0f;
+            float cphi = cos_phi[j];
+            const float p[3] = {cphi * cos_theta[i] * rho, cphi * sin_theta[i] * rho, sin_phi[j] * rho};
             float N = dot(row2, p); // depth, larger is nearer
             float O = (N + FOCAL) / FOCAL;
             float P = dot(row0, p) * O + 40.0f;

@@ -13,7 +13,7 @@ constexpr int STEPS = 10;
 constexpr double ZERO_GUARD = 0.000001; // stands in for a denominator that is exactly 0
 constexpr int LANES = 2;                // cells of a row stepped side by side
 
-// Two cells' parts side by side; every lane does exactly the arithmetic of a lone cell.
+// The real (or imaginary) parts of two cells side by side; every lane does exactly a lone cell's arithmetic.
 typedef double Lanes __attribute__((vector_size(LANES * sizeof(double))));
 
 static_assert(SCREEN_COLUMNS % LANES == 0, "a row is whole groups of lanes");

@@ -35,19 +35,21 @@ void zoom(float q[3]) {
     for (int a = 0; a < 3; ++a) q[a] = (q[a] - third * std::floor(q[a] / third)) * 3.0f;
 }
 
-bool outside_unit(float ratio) {
-    return ratio < -1.0f || ratio > 1.0f;
-} // NaN (0/0) is not outside
+// Whether a / b lies outside -1..1, as the quotient rounds: a magnitude above b's gives a quotient beyond 1
+// even rounded, one not above it (or a NaN, as 0/0) does not; so no division is needed.
+bool outside_unit(float a, float b) {
+    return std::fabs(a) > std::fabs(b);
+}
 
 // Green of the face of the zoomed cube that q looks at from the centre: the light's share squared.
 SpongeColour face_colour(const float q[3]) {
     float ex = q[0] - FACE_CENTRE, ey = q[1] - FACE_CENTRE, ez = q[2] - FACE_CENTRE;
     float n[3] = {0.0f, 0.0f, 0.0f};
-    if (!outside_unit(ex / ez) && !outside_unit(ey / ez))
+    if (!outside_unit(ex, ez) && !outside_unit(ey, ez))
         n[2] = ez;
-    else if (!outside_unit(ex / ey) && !outside_unit(ez / ey))
+    else if (!outside_unit(ex, ey) && !outside_unit(ez, ey))
         n[1] = ey;
-    else if (!outside_unit(ez / ex) && !outside_unit(ey / ex))
+    else if (!outside_unit(ez, ex) && !outside_unit(ey, ex))
         n[0] = ex;
     float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (length == 0.0f) length = NO_LENGTH;
