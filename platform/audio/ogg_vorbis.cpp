@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -150,11 +149,15 @@ bool walk_stream(const uint8_t *data, size_t size, Layout *layout) {
            layout->last_granule <= layout->audio_packets * MOST_FRAMES_PER_PACKET;
 }
 
-// A decoded float as a 16-bit sample: clipped, and a damaged stream's NaN or infinity made safe.
+// A decoded float as a 16-bit sample, rounded half away from zero: clipped, and a damaged stream's NaN
+// or infinity made safe. The scaled value has at most 24 significant bits under 2^15, so adding the half
+// in double is exact and truncating the sum rounds as lround would, without the library call.
 int16_t to_sample(float x) {
     if (!(x > -1.0f)) return x < 0.0f ? -32768 : 0; // also NaN
     if (x >= 1.0f) return 32767;
-    return static_cast<int16_t>(std::min(32767L, std::lround(x * 32768.0f)));
+    const float scaled = x * 32768.0f; // inside (-32768, 32768)
+    const int rounded = static_cast<int>(static_cast<double>(scaled) + (scaled < 0.0f ? -0.5 : 0.5));
+    return static_cast<int16_t>(rounded < 32767 ? rounded : 32767);
 }
 
 // Starts stb_vorbis on the stream's bytes. Sanitizer builds leave its tables on the heap, one block
@@ -191,6 +194,22 @@ void stop_decoder(Stream *s) {
     s->decoder = nullptr;
 }
 
+// Converts `count` decoded frames into the ring after the newest, in runs that do not wrap.
+void store_frames(Stream *s, float *const *output, int count) {
+    const int channels = s->channels;
+    int at = static_cast<int>(s->decoded % s->ring_frames);
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, s->ring_frames - at);
+        int16_t *out = s->ring + static_cast<size_t>(at) * channels;
+        for (int c = 0; c < channels; ++c) {
+            const float *in = output[c] + done;
+            for (int i = 0; i < run; ++i) out[i * channels + c] = to_sample(in[i]);
+        }
+        done += run;
+        at = 0;
+    }
+}
+
 // Decodes packets until frame `until` is in the ring or the decoder has nothing more.
 void decode_until(Stream *s, int64_t until) {
     until = std::min(until, s->frames);
@@ -203,10 +222,7 @@ void decode_until(Stream *s, int64_t until) {
         }
         n = static_cast<int>(
             std::min<int64_t>(n, s->frames - s->decoded)); // the last page trims the last packet
-        for (int i = 0; i < n; ++i) {
-            int16_t *out = s->ring + ((s->decoded + i) % s->ring_frames) * s->channels;
-            for (int c = 0; c < s->channels; ++c) out[c] = to_sample(output[c][i]);
-        }
+        store_frames(s, output, n);
         s->decoded += n;
         if (s->decoded >= s->frames) s->ended = true;
     }
@@ -224,9 +240,14 @@ void read_decoded(Stream *s, int64_t first, int count, int16_t *out) {
         s->ended = !start_decoder(s);
     }
     decode_until(s, to);
-    for (int64_t f = from; f < std::min(to, s->decoded); ++f)
-        std::memcpy(out + (f - first) * s->channels, s->ring + (f % s->ring_frames) * s->channels,
-                    frame_bytes);
+    const int64_t end = std::min(to, s->decoded);
+    for (int64_t f = from; f < end;) { // at most two runs: the ring may wrap once inside the piece
+        const int64_t at = f % s->ring_frames;
+        const int64_t run = std::min(end - f, s->ring_frames - at);
+        std::memcpy(out + (f - first) * s->channels, s->ring + at * s->channels,
+                    frame_bytes * static_cast<size_t>(run));
+        f += run;
+    }
 }
 
 char OpenFailure[128]; // why the last open_stream gave null; empty after one that worked
