@@ -1,3 +1,5 @@
+# The decode test checks samples against the decoder's own floats.
+target_link_libraries(test_audio PRIVATE hovetra_stb_vorbis)
 # Where the terminal backend's SDL output is built, the audio tests drive it through SDL's file-writing
 # audio driver.
 if(TARGET hovetra_sdl_output)
