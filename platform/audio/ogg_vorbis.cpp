@@ -5,6 +5,10 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -194,6 +198,21 @@ void stop_decoder(Stream *s) {
     s->decoder = nullptr;
 }
 
+#if defined(__SSE2__)
+// Four decoded floats as 32-bit integers in sample range, lane for lane what to_sample gives.
+__m128i to_samples4(const float *in) {
+    __m128 y = _mm_mul_ps(_mm_loadu_ps(in), _mm_set1_ps(32768.0f));
+    y = _mm_and_ps(y, _mm_cmpord_ps(y, y)); // NaN to 0
+    y = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    const __m128d sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    const __m128d low = _mm_cvtps_pd(y), high = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+    const __m128d low_half = _mm_xor_pd(half, _mm_and_pd(_mm_cmplt_pd(low, zero), sign));
+    const __m128d high_half = _mm_xor_pd(half, _mm_and_pd(_mm_cmplt_pd(high, zero), sign));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(low, low_half)),
+                              _mm_cvttpd_epi32(_mm_add_pd(high, high_half)));
+}
+#endif
+
 // Converts `count` decoded frames into the ring after the newest, in runs that do not wrap.
 void store_frames(Stream *s, float *const *output, int count) {
     const int channels = s->channels;
@@ -201,9 +220,20 @@ void store_frames(Stream *s, float *const *output, int count) {
     for (int done = 0; done < count;) {
         const int run = std::min(count - done, s->ring_frames - at);
         int16_t *out = s->ring + static_cast<size_t>(at) * channels;
+        int first = 0; // frames done four at a time
+#if defined(__SSE2__)
+        if (channels == 2) { // the soundtrack's shape: two channels interleaved as they are packed
+            const float *left = output[0] + done, *right = output[1] + done;
+            for (; first + 4 <= run; first += 4) {
+                const __m128i l = to_samples4(left + first), r = to_samples4(right + first);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * first),
+                                 _mm_unpacklo_epi16(_mm_packs_epi32(l, l), _mm_packs_epi32(r, r)));
+            }
+        }
+#endif
         for (int c = 0; c < channels; ++c) {
             const float *in = output[c] + done;
-            for (int i = 0; i < run; ++i) out[i * channels + c] = to_sample(in[i]);
+            for (int i = first; i < run; ++i) out[i * channels + c] = to_sample(in[i]);
         }
         done += run;
         at = 0;
