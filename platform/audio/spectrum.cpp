@@ -1,7 +1,5 @@
-// Spectrum analysis: Hann-windowed magnitude spectrum of the mono mix before a play position (kissfft).
+// Spectrum analysis: Hann-windowed magnitude spectrum of the mono mix before a play position.
 #include "platform/audio/audio.h"
-
-#include <kissfft.hh>
 
 #include <cmath>
 #include <complex>
@@ -16,23 +14,130 @@ const float SPECTRUM_GAIN = 2.0f;
 
 namespace {
 
-constexpr int HALF = FFT_SIZE / 2;
+constexpr int HALF = FFT_SIZE / 2; // the real transform of FFT_SIZE frames is done as HALF complex points
 
-const kissfft<float> Fft(HALF, false); // a real transform of FFT_SIZE frames, done as HALF complex ones
+// The complex transform is a mixed-radix decimation in time, the stages' radices outermost first. Its
+// arithmetic is kissfft's operation for operation (same twiddles, same products and sums in the same
+// order), so the spectrum is the one that library gives, bit for bit; it only drops the recursion, the
+// complex library's NaN recovery calls and the per-call set-up.
+constexpr int STAGES = 5;
+constexpr int Radix[STAGES] = {4, 4, 4, 4, 2};
+static_assert(HALF == 4 * 4 * 4 * 4 * 2, "the stages cover HALF points");
+
+struct Complex {
+    float re, im;
+};
+
+Complex operator+(Complex a, Complex b) {
+    return {a.re + b.re, a.im + b.im};
+}
+Complex operator-(Complex a, Complex b) {
+    return {a.re - b.re, a.im - b.im};
+}
+Complex operator*(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
 float HannWindow[FFT_SIZE];
-float Mono[FFT_SIZE];
-std::complex<float> Transform[HALF];
+Complex Twiddle[HALF];          // e^(-2 pi i k / HALF), as float arguments give it
+Complex SplitTwiddle[HALF / 2]; // e^(-pi i k / HALF) for the real transform's split
+int LeafOrder[HALF];            // the input point each output slot starts from
+float Mono[FFT_SIZE];           // read as HALF complex points: even frames real, odd imaginary
+Complex Points[HALF];
 int16_t SoundWindow[FFT_SIZE * MAX_CHANNELS]; // analyse_spectrum's frames, silence outside the sound
 
-void build_window() {
+// Where the decimation puts each input point before the butterflies: the stages' digits reversed.
+void order_leaves(int in, int out, int stage, int stride) {
+    const int p = Radix[stage], m = HALF / (stride * p);
+    for (int q = 0; q < p; ++q) {
+        if (m == 1)
+            LeafOrder[out + q] = in + q * stride;
+        else
+            order_leaves(in + q * stride, out + q * m, stage + 1, stride * p);
+    }
+}
+
+void build_tables() {
     for (int n = 0; n < FFT_SIZE; ++n)
         HannWindow[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * n / FFT_SIZE));
+    const float step = -2.0f * std::acos(-1.0f) / static_cast<float>(HALF);
+    for (int k = 0; k < HALF; ++k) {
+        const std::complex<float> w = std::exp(std::complex<float>(0.0f, static_cast<float>(k) * step));
+        Twiddle[k] = {w.real(), w.imag()};
+    }
+    const std::complex<float> half_step = std::exp(std::complex<float>(0.0f, -std::acos(-1.0f) / HALF));
+    for (int k = 1; k < HALF / 2; ++k)
+        SplitTwiddle[k] =
+            k % 2 == 0 ? Twiddle[k / 2] : Twiddle[k / 2] * Complex{half_step.real(), half_step.imag()};
+    order_leaves(0, 0, 0, 1);
+}
+
+// Joins two halves of m points each; stride steps through the twiddles.
+void butterfly2(Complex *f, int stride, int m) {
+    for (int k = 0; k < m; ++k) {
+        const Complex t = f[m + k] * Twiddle[k * stride];
+        f[m + k] = f[k] - t;
+        f[k] = f[k] + t;
+    }
+}
+
+// Joins four quarters of m points each.
+void butterfly4(Complex *f, int stride, int m) {
+    for (int k = 0; k < m; ++k) {
+        const Complex s0 = f[k + m] * Twiddle[k * stride];
+        const Complex s1 = f[k + 2 * m] * Twiddle[k * stride * 2];
+        const Complex s2 = f[k + 3 * m] * Twiddle[k * stride * 3];
+        const Complex s5 = f[k] - s1;
+        f[k] = f[k] + s1;
+        const Complex s3 = s0 + s2;
+        const Complex d = s0 - s2;
+        const Complex s4 = {d.im, -d.re}; // times -i
+        f[k + 2 * m] = f[k] - s3;
+        f[k] = f[k] + s3;
+        f[k + m] = s5 + s4;
+        f[k + 3 * m] = s5 - s4;
+    }
+}
+
+// The HALF-point complex transform of Mono's pairs into Points, innermost stage first.
+void transform_points() {
+    const Complex *in = reinterpret_cast<const Complex *>(Mono);
+    for (int j = 0; j < HALF; ++j) Points[j] = in[LeafOrder[j]];
+    int stride = HALF;
+    for (int stage = STAGES - 1; stage >= 0; --stage) {
+        const int p = Radix[stage];
+        stride /= p;
+        const int m = HALF / (stride * p);
+        for (int block = 0; block < HALF; block += p * m) {
+            if (p == 4)
+                butterfly4(Points + block, stride, m);
+            else
+                butterfly2(Points + block, stride, m);
+        }
+    }
+}
+
+// Splits the complex transform of the paired frames into the first HALF bins of the real one; bin 0
+// holds the constant term in its real part and the HALF-th bin in its imaginary part.
+void split_real() {
+    const Complex z0 = Points[0];
+    Points[0] = {z0.re + z0.im, z0.re - z0.im};
+    for (int k = 1; 2 * k < HALF; ++k) {
+        const Complex a = Points[k], b = Points[HALF - k];
+        const Complex w = {0.5f * (a.re + b.re), 0.5f * (a.im - b.im)};
+        const Complex z = {0.5f * (a.im + b.im), 0.5f * (-a.re + b.re)};
+        const Complex sum = w + SplitTwiddle[k] * z;
+        const Complex difference = w - SplitTwiddle[k] * z;
+        Points[k] = sum;
+        Points[HALF - k] = {difference.re, -difference.im};
+    }
+    Points[HALF / 2].im = -Points[HALF / 2].im;
 }
 
 } // namespace
 
 void analyse_frames(const int16_t *frames, int channels, float *bins) {
-    if (HannWindow[1] == 0.0f) build_window();
+    if (HannWindow[1] == 0.0f) build_tables();
     if (channels < 1) channels = 1;
     // Full scale on every channel mixes to 1; the window's sum is FFT_SIZE / 2, and a sine's peak
     // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1, and the gain on top
@@ -44,10 +149,12 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
         for (int c = 0; c < channels; ++c) sum += s[c];
         Mono[n] = sum * mix * HannWindow[n];
     }
-    Fft.transform_real(Mono, Transform);
+    transform_points();
+    split_real();
     const float scale = SPECTRUM_GAIN * 4.0f / FFT_SIZE;
-    bins[0] = std::fabs(Transform[0].real()) * 0.5f * scale; // the constant term has no mirror image
-    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k) bins[k] = std::abs(Transform[k]) * scale;
+    bins[0] = std::fabs(Points[0].re) * 0.5f * scale; // the constant term has no mirror image
+    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k)
+        bins[k] = std::abs(std::complex<float>(Points[k].re, Points[k].im)) * scale;
     for (int k = 0; k < SPECTRUM_SIZE; ++k) {
         float v = bins[k];
         bins[k] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); // NaN cannot come from int16 input, but stays out
