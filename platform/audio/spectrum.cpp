@@ -117,6 +117,13 @@ void transform_points() {
     }
 }
 
+// |z| as glibc's hypotf (behind std::abs) gives it for finite parts: the squares summed and rooted in double,
+// where they are exact, then rounded once to float. Inline, and the same on every platform.
+float magnitude(Complex z) {
+    const double re = z.re, im = z.im;
+    return static_cast<float>(std::sqrt(re * re + im * im));
+}
+
 // Splits the complex transform of the paired frames into the first HALF bins of the real one; bin 0
 // holds the constant term in its real part and the HALF-th bin in its imaginary part.
 void split_real() {
@@ -143,18 +150,23 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
     // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1, and the gain on top
     // maps a sine at half full scale to 1.
     const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
-    for (int n = 0; n < FFT_SIZE; ++n) {
-        float sum = 0.0f;
-        const int16_t *s = frames + n * channels;
-        for (int c = 0; c < channels; ++c) sum += s[c];
-        Mono[n] = sum * mix * HannWindow[n];
+    if (channels == 2) { // the soundtrack's shape, in a loop the compiler can widen; 0 + left is left
+        for (int n = 0; n < FFT_SIZE; ++n)
+            Mono[n] = (static_cast<float>(frames[2 * n]) + static_cast<float>(frames[2 * n + 1])) * mix *
+                      HannWindow[n];
+    } else {
+        for (int n = 0; n < FFT_SIZE; ++n) {
+            float sum = 0.0f;
+            const int16_t *s = frames + n * channels;
+            for (int c = 0; c < channels; ++c) sum += s[c];
+            Mono[n] = sum * mix * HannWindow[n];
+        }
     }
     transform_points();
     split_real();
     const float scale = SPECTRUM_GAIN * 4.0f / FFT_SIZE;
     bins[0] = std::fabs(Points[0].re) * 0.5f * scale; // the constant term has no mirror image
-    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k)
-        bins[k] = std::abs(std::complex<float>(Points[k].re, Points[k].im)) * scale;
+    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k) bins[k] = magnitude(Points[k]) * scale;
     for (int k = 0; k < SPECTRUM_SIZE; ++k) {
         float v = bins[k];
         bins[k] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); // NaN cannot come from int16 input, but stays out
