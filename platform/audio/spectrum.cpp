@@ -4,6 +4,10 @@
 #include <cmath>
 #include <complex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::audio {
 
 // A sine at half full scale reads 1 in its bin. The soundtrack is mastered to -10 LUFS with its true
@@ -57,6 +61,58 @@ void order_leaves(int in, int out, int stage, int stride) {
     }
 }
 
+#if defined(__SSE2__)
+// Two points to a register, each lane doing the scalar code's operation. A radix-4 stage's twiddles
+// are copied out in the order its loop reads them: the three quarters' m each, from the stage's offset.
+Complex StageTwiddle[3 * HALF];
+int StageOffset[STAGES];
+
+void gather_stage_twiddles() {
+    int stride = HALF, offset = 0;
+    for (int stage = STAGES - 1; stage >= 0; --stage) {
+        stride /= Radix[stage];
+        const int m = HALF / (stride * Radix[stage]);
+        if (Radix[stage] != 4) continue;
+        StageOffset[stage] = offset;
+        for (int q = 1; q < 4; ++q)
+            for (int k = 0; k < m; ++k) StageTwiddle[offset + (q - 1) * m + k] = Twiddle[k * stride * q];
+        offset += 3 * m;
+    }
+}
+
+// (a.re b.re - a.im b.im, a.re b.im + a.im b.re) per point; x - y is x + (-y) exactly.
+__m128 multiply2(__m128 a, __m128 b) {
+    const __m128 negate_re = _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f);
+    const __m128 re = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 im = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 swapped = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_add_ps(_mm_mul_ps(re, b), _mm_xor_ps(_mm_mul_ps(im, swapped), negate_re));
+}
+
+// Joins four quarters of m points each, two k at a time; m is even.
+void butterfly4_pairs(Complex *f, const Complex *twiddles, int m) {
+    const __m128 negate_im = _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+    float *const x = reinterpret_cast<float *>(f);
+    const float *const w = reinterpret_cast<const float *>(twiddles);
+    for (int k = 0; k < m; k += 2) {
+        float *const p0 = x + 2 * k, *const p1 = p0 + 2 * m, *const p2 = p1 + 2 * m, *const p3 = p2 + 2 * m;
+        const __m128 s0 = multiply2(_mm_loadu_ps(p1), _mm_loadu_ps(w + 2 * k));
+        const __m128 s1 = multiply2(_mm_loadu_ps(p2), _mm_loadu_ps(w + 2 * (m + k)));
+        const __m128 s2 = multiply2(_mm_loadu_ps(p3), _mm_loadu_ps(w + 2 * (2 * m + k)));
+        __m128 f0 = _mm_loadu_ps(p0);
+        const __m128 s5 = _mm_sub_ps(f0, s1);
+        f0 = _mm_add_ps(f0, s1);
+        const __m128 s3 = _mm_add_ps(s0, s2);
+        const __m128 d = _mm_sub_ps(s0, s2);
+        const __m128 s4 = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), negate_im); // times -i
+        _mm_storeu_ps(p2, _mm_sub_ps(f0, s3));
+        _mm_storeu_ps(p0, _mm_add_ps(f0, s3));
+        _mm_storeu_ps(p1, _mm_add_ps(s5, s4));
+        _mm_storeu_ps(p3, _mm_sub_ps(s5, s4));
+    }
+}
+#endif
+
 void build_tables() {
     for (int n = 0; n < FFT_SIZE; ++n)
         HannWindow[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * n / FFT_SIZE));
@@ -70,6 +126,9 @@ void build_tables() {
         SplitTwiddle[k] =
             k % 2 == 0 ? Twiddle[k / 2] : Twiddle[k / 2] * Complex{half_step.real(), half_step.imag()};
     order_leaves(0, 0, 0, 1);
+#if defined(__SSE2__)
+    gather_stage_twiddles();
+#endif
 }
 
 // Joins two halves of m points each; stride steps through the twiddles.
@@ -81,6 +140,7 @@ void butterfly2(Complex *f, int stride, int m) {
     }
 }
 
+#if !defined(__SSE2__)
 // Joins four quarters of m points each.
 void butterfly4(Complex *f, int stride, int m) {
     for (int k = 0; k < m; ++k) {
@@ -98,6 +158,7 @@ void butterfly4(Complex *f, int stride, int m) {
         f[k + 3 * m] = s5 - s4;
     }
 }
+#endif
 
 // The HALF-point complex transform of Mono's pairs into Points, innermost stage first.
 void transform_points() {
@@ -109,10 +170,15 @@ void transform_points() {
         stride /= p;
         const int m = HALF / (stride * p);
         for (int block = 0; block < HALF; block += p * m) {
-            if (p == 4)
-                butterfly4(Points + block, stride, m);
-            else
+            if (p == 2) {
                 butterfly2(Points + block, stride, m);
+            } else {
+#if defined(__SSE2__)
+                butterfly4_pairs(Points + block, StageTwiddle + StageOffset[stage], m);
+#else
+                butterfly4(Points + block, stride, m);
+#endif
+            }
         }
     }
 }
