@@ -131,15 +131,6 @@ void build_tables() {
 #endif
 }
 
-// Joins two halves of m points each; stride steps through the twiddles.
-void butterfly2(Complex *f, int stride, int m) {
-    for (int k = 0; k < m; ++k) {
-        const Complex t = f[m + k] * Twiddle[k * stride];
-        f[m + k] = f[k] - t;
-        f[k] = f[k] + t;
-    }
-}
-
 #if !defined(__SSE2__)
 // Joins four quarters of m points each.
 void butterfly4(Complex *f, int stride, int m) {
@@ -160,25 +151,27 @@ void butterfly4(Complex *f, int stride, int m) {
 }
 #endif
 
-// The HALF-point complex transform of Mono's pairs into Points, innermost stage first.
+// The HALF-point complex transform of Mono's pairs into Points, innermost stage first. That stage is
+// the radix-2 one with one point per half, done as its leaves are read.
 void transform_points() {
+    static_assert(Radix[STAGES - 1] == 2, "the innermost stage is the radix-2 one, the rest radix 4");
     const Complex *in = reinterpret_cast<const Complex *>(Mono);
-    for (int j = 0; j < HALF; ++j) Points[j] = in[LeafOrder[j]];
-    int stride = HALF;
-    for (int stage = STAGES - 1; stage >= 0; --stage) {
-        const int p = Radix[stage];
-        stride /= p;
-        const int m = HALF / (stride * p);
-        for (int block = 0; block < HALF; block += p * m) {
-            if (p == 2) {
-                butterfly2(Points + block, stride, m);
-            } else {
+    for (int j = 0; j < HALF; j += 2) {
+        const Complex a = in[LeafOrder[j]];
+        const Complex t = in[LeafOrder[j + 1]] * Twiddle[0];
+        Points[j + 1] = a - t;
+        Points[j] = a + t;
+    }
+    int stride = HALF / 2;
+    for (int stage = STAGES - 2; stage >= 0; --stage) { // the rest are radix 4
+        stride /= 4;
+        const int m = HALF / (stride * 4);
+        for (int block = 0; block < HALF; block += 4 * m) {
 #if defined(__SSE2__)
-                butterfly4_pairs(Points + block, StageTwiddle + StageOffset[stage], m);
+            butterfly4_pairs(Points + block, StageTwiddle + StageOffset[stage], m);
 #else
-                butterfly4(Points + block, stride, m);
+            butterfly4(Points + block, stride, m);
 #endif
-            }
         }
     }
 }
