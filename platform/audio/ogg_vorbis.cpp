@@ -222,7 +222,7 @@ void store_frames(Stream *s, float *const *output, int count) {
         int16_t *out = s->ring + static_cast<size_t>(at) * channels;
         int first = 0; // frames done four at a time
 #if defined(__SSE2__)
-        if (channels == 2) { // the soundtrack's shape: two channels interleaved as they are packed
+        if (channels == 2) { // the soundtrack's shape: four frames, left and right interleaved, per store
             const float *left = output[0] + done, *right = output[1] + done;
             for (; first + 4 <= run; first += 4) {
                 const __m128i l = to_samples4(left + first), r = to_samples4(right + first);
