@@ -23,7 +23,8 @@ constexpr int HALF = FFT_SIZE / 2; // the real transform of FFT_SIZE frames is d
 // The complex transform is a mixed-radix decimation in time, the stages' radices outermost first. Its
 // arithmetic is kissfft's operation for operation (same twiddles, same products and sums in the same
 // order), so the spectrum is the one that library gives, bit for bit; it only drops the recursion, the
-// complex library's NaN recovery calls and the per-call set-up.
+// complex library's NaN recovery calls and the per-call set-up. (kissfft is BSD-3-Clause; its licence
+// stays with the packages' licences.)
 constexpr int STAGES = 5;
 constexpr int Radix[STAGES] = {4, 4, 4, 4, 2};
 static_assert(HALF == 4 * 4 * 4 * 4 * 2, "the stages cover HALF points");
