@@ -184,6 +184,41 @@ float magnitude(Complex z) {
     return static_cast<float>(std::sqrt(re * re + im * im));
 }
 
+// bins[k] = |Points[k]| * scale for k from 1 to SPECTRUM_SIZE - 1 (a bin past HALF would be a mirror).
+void magnitudes(float *bins, float scale) {
+    static_assert(SPECTRUM_SIZE <= HALF, "every bin is a transform point");
+    int k = 1;
+#if defined(__SSE2__)
+    for (; k + 2 <= SPECTRUM_SIZE; k += 2) { // two points: their squares in double, summed re + im
+        const __m128 z = _mm_loadu_ps(&Points[k].re);
+        __m128d low = _mm_cvtps_pd(z), high = _mm_cvtps_pd(_mm_movehl_ps(z, z));
+        low = _mm_mul_pd(low, low);
+        high = _mm_mul_pd(high, high);
+        const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(low, high), _mm_unpackhi_pd(low, high));
+        const __m128 roots = _mm_cvtpd_ps(_mm_sqrt_pd(sums));
+        _mm_storel_pi(reinterpret_cast<__m64 *>(bins + k), _mm_mul_ps(roots, _mm_set1_ps(scale)));
+    }
+#endif
+    for (; k < SPECTRUM_SIZE; ++k) bins[k] = magnitude(Points[k]) * scale;
+}
+
+// Mono from two interleaved channels: left + right (exact in float, as in int), times the mix, times
+// the window; 0 + left, the general loop's first step, is left.
+void mix_stereo(const int16_t *frames, float mix) {
+#if defined(__SSE2__)
+    static_assert(FFT_SIZE % 4 == 0, "whole registers");
+    for (int n = 0; n < FFT_SIZE; n += 4) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(frames + 2 * n));
+        const __m128 sums = _mm_cvtepi32_ps(_mm_madd_epi16(pairs, _mm_set1_epi16(1)));
+        _mm_storeu_ps(Mono + n, _mm_mul_ps(_mm_mul_ps(sums, _mm_set1_ps(mix)), _mm_loadu_ps(HannWindow + n)));
+    }
+#else
+    for (int n = 0; n < FFT_SIZE; ++n)
+        Mono[n] =
+            (static_cast<float>(frames[2 * n]) + static_cast<float>(frames[2 * n + 1])) * mix * HannWindow[n];
+#endif
+}
+
 // Splits the complex transform of the paired frames into the first HALF bins of the real one; bin 0
 // holds the constant term in its real part and the HALF-th bin in its imaginary part.
 void split_real() {
@@ -210,10 +245,8 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
     // collects half its amplitude, so 4 / FFT_SIZE maps a full-scale sine to 1, and the gain on top
     // maps a sine at half full scale to 1.
     const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
-    if (channels == 2) { // the soundtrack's shape, in a loop the compiler can widen; 0 + left is left
-        for (int n = 0; n < FFT_SIZE; ++n)
-            Mono[n] = (static_cast<float>(frames[2 * n]) + static_cast<float>(frames[2 * n + 1])) * mix *
-                      HannWindow[n];
+    if (channels == 2) {
+        mix_stereo(frames, mix);
     } else {
         for (int n = 0; n < FFT_SIZE; ++n) {
             float sum = 0.0f;
@@ -226,7 +259,7 @@ void analyse_frames(const int16_t *frames, int channels, float *bins) {
     split_real();
     const float scale = SPECTRUM_GAIN * 4.0f / FFT_SIZE;
     bins[0] = std::fabs(Points[0].re) * 0.5f * scale; // the constant term has no mirror image
-    for (int k = 1; k < SPECTRUM_SIZE && k < HALF; ++k) bins[k] = magnitude(Points[k]) * scale;
+    magnitudes(bins, scale);
     for (int k = 0; k < SPECTRUM_SIZE; ++k) {
         float v = bins[k];
         bins[k] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); // NaN cannot come from int16 input, but stays out
