@@ -5,9 +5,12 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -150,11 +153,15 @@ bool walk_stream(const uint8_t *data, size_t size, Layout *layout) {
            layout->last_granule <= layout->audio_packets * MOST_FRAMES_PER_PACKET;
 }
 
-// A decoded float as a 16-bit sample: clipped, and a damaged stream's NaN or infinity made safe.
+// A decoded float as a 16-bit sample, rounded half away from zero: clipped, and a damaged stream's NaN
+// or infinity made safe. The scaled value has at most 24 significant bits under 2^15, so adding the half
+// in double is exact and truncating the sum rounds as lround would, without the library call.
 int16_t to_sample(float x) {
     if (!(x > -1.0f)) return x < 0.0f ? -32768 : 0; // also NaN
     if (x >= 1.0f) return 32767;
-    return static_cast<int16_t>(std::min(32767L, std::lround(x * 32768.0f)));
+    const float scaled = x * 32768.0f; // inside (-32768, 32768)
+    const int rounded = static_cast<int>(static_cast<double>(scaled) + (scaled < 0.0f ? -0.5 : 0.5));
+    return static_cast<int16_t>(rounded < 32767 ? rounded : 32767);
 }
 
 // Starts stb_vorbis on the stream's bytes. Sanitizer builds leave its tables on the heap, one block
@@ -191,6 +198,48 @@ void stop_decoder(Stream *s) {
     s->decoder = nullptr;
 }
 
+#if defined(__SSE2__)
+// Four decoded floats as 32-bit integers in sample range, lane for lane what to_sample gives.
+__m128i to_samples4(const float *in) {
+    __m128 y = _mm_mul_ps(_mm_loadu_ps(in), _mm_set1_ps(32768.0f));
+    y = _mm_and_ps(y, _mm_cmpord_ps(y, y)); // NaN to 0
+    y = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    const __m128d sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    const __m128d low = _mm_cvtps_pd(y), high = _mm_cvtps_pd(_mm_movehl_ps(y, y));
+    const __m128d low_half = _mm_xor_pd(half, _mm_and_pd(_mm_cmplt_pd(low, zero), sign));
+    const __m128d high_half = _mm_xor_pd(half, _mm_and_pd(_mm_cmplt_pd(high, zero), sign));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(low, low_half)),
+                              _mm_cvttpd_epi32(_mm_add_pd(high, high_half)));
+}
+#endif
+
+// Converts `count` decoded frames into the ring after the newest, in runs that do not wrap.
+void store_frames(Stream *s, float *const *output, int count) {
+    const int channels = s->channels;
+    int at = static_cast<int>(s->decoded % s->ring_frames);
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, s->ring_frames - at);
+        int16_t *out = s->ring + static_cast<size_t>(at) * channels;
+        int first = 0; // frames done four at a time
+#if defined(__SSE2__)
+        if (channels == 2) { // the soundtrack's shape: four frames, left and right interleaved, per store
+            const float *left = output[0] + done, *right = output[1] + done;
+            for (; first + 4 <= run; first += 4) {
+                const __m128i l = to_samples4(left + first), r = to_samples4(right + first);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * first),
+                                 _mm_unpacklo_epi16(_mm_packs_epi32(l, l), _mm_packs_epi32(r, r)));
+            }
+        }
+#endif
+        for (int c = 0; c < channels; ++c) {
+            const float *in = output[c] + done;
+            for (int i = first; i < run; ++i) out[i * channels + c] = to_sample(in[i]);
+        }
+        done += run;
+        at = 0;
+    }
+}
+
 // Decodes packets until frame `until` is in the ring or the decoder has nothing more.
 void decode_until(Stream *s, int64_t until) {
     until = std::min(until, s->frames);
@@ -203,10 +252,7 @@ void decode_until(Stream *s, int64_t until) {
         }
         n = static_cast<int>(
             std::min<int64_t>(n, s->frames - s->decoded)); // the last page trims the last packet
-        for (int i = 0; i < n; ++i) {
-            int16_t *out = s->ring + ((s->decoded + i) % s->ring_frames) * s->channels;
-            for (int c = 0; c < s->channels; ++c) out[c] = to_sample(output[c][i]);
-        }
+        store_frames(s, output, n);
         s->decoded += n;
         if (s->decoded >= s->frames) s->ended = true;
     }
@@ -224,9 +270,14 @@ void read_decoded(Stream *s, int64_t first, int count, int16_t *out) {
         s->ended = !start_decoder(s);
     }
     decode_until(s, to);
-    for (int64_t f = from; f < std::min(to, s->decoded); ++f)
-        std::memcpy(out + (f - first) * s->channels, s->ring + (f % s->ring_frames) * s->channels,
-                    frame_bytes);
+    const int64_t end = std::min(to, s->decoded);
+    for (int64_t f = from; f < end;) { // at most two runs: the ring may wrap once inside the piece
+        const int64_t at = f % s->ring_frames;
+        const int64_t run = std::min(end - f, s->ring_frames - at);
+        std::memcpy(out + (f - first) * s->channels, s->ring + at * s->channels,
+                    frame_bytes * static_cast<size_t>(run));
+        f += run;
+    }
 }
 
 char OpenFailure[128]; // why the last open_stream gave null; empty after one that worked

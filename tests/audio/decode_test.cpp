@@ -5,6 +5,8 @@
 #include "tests/audio/fixtures.h"
 
 #include <gtest/gtest.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,43 @@ TEST(OggDecode, SamplesComeBackCloseToTheOriginal) {
         double expected = 0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * i / rate);
         EXPECT_NEAR(sound.samples[static_cast<size_t>(2 * i)] / 32768.0, expected, 0.03) << i;
         EXPECT_EQ(sound.samples[static_cast<size_t>(2 * i)], sound.samples[static_cast<size_t>(2 * i + 1)]);
+    }
+}
+
+// The decoder's floats as the reference sees them: each rounded half away from zero and clipped, frames
+// interleaved, cut at the length the last page announces.
+std::vector<int16_t> reference_samples(const std::vector<uint8_t> &bytes, long frames) {
+    std::vector<int16_t> samples;
+    int error = 0;
+    stb_vorbis *v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
+    if (!v) return samples;
+    int channels = 0, n = 0;
+    float **out = nullptr;
+    while ((n = stb_vorbis_get_frame_float(v, &channels, &out)) > 0)
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c) {
+                const float x = out[c][i];
+                const long r = x <= -1.0f ? -32768 : x >= 1.0f ? 32767 : std::lround(x * 32768.0f);
+                samples.push_back(static_cast<int16_t>(std::min(32767L, r)));
+            }
+    stb_vorbis_close(v);
+    samples.resize(static_cast<size_t>(frames * channels));
+    return samples;
+}
+
+// Every sample, through the ring (the onset file is longer than a stereo ring, so it wraps) and across
+// one to six channels, is the decoder's own output converted as above.
+TEST(OggDecode, SamplesAreTheDecodersFloatsRounded) {
+    for (const char *file : {"tone_8000_1.ogg", "tone_22050_1.ogg", "tone_44100_2.ogg", "tone_44100_3.ogg",
+                             "tone_48000_6.ogg", "onset_44100_2.ogg"}) {
+        SCOPED_TRACE(file);
+        std::vector<uint8_t> bytes = fixtures::read_bytes(fixtures::data_path(file));
+        Sound sound;
+        ASSERT_TRUE(platform::audio::decode_ogg_vorbis(bytes.data(), bytes.size(), &sound));
+        std::vector<int16_t> expected = reference_samples(bytes, static_cast<long>(sound.frames));
+        ASSERT_EQ(expected.size(), sound.samples.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(sound.samples[i], expected[i]) << "sample " << i;
     }
 }
 

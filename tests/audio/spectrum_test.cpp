@@ -2,9 +2,14 @@
 #include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
+#include <kissfft.hh>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace hovetra {
 namespace {
@@ -113,6 +118,60 @@ TEST(Spectrum, ClippedSquareWaveStaysWithinZeroToOne) {
     for (int k = 0; k < SPECTRUM_SIZE; ++k) {
         EXPECT_GE(bins[k], 0.0f);
         EXPECT_LE(bins[k], 1.0f);
+    }
+}
+
+// The analysis as a general FFT library computes it: mono mix, Hann window, kissfft's real transform,
+// magnitudes scaled and clamped.
+void library_analysis(const int16_t *frames, int channels, float *bins) {
+    static const kissfft<float> fft(FFT_SIZE / 2, false);
+    std::vector<float> mono(FFT_SIZE);
+    std::vector<std::complex<float>> out(FFT_SIZE / 2);
+    const float mix = 1.0f / (32768.0f * static_cast<float>(channels));
+    for (int n = 0; n < FFT_SIZE; ++n) {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c) sum += frames[n * channels + c];
+        const float hann =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * n / FFT_SIZE));
+        mono[static_cast<size_t>(n)] = sum * mix * hann;
+    }
+    fft.transform_real(mono.data(), out.data());
+    const float scale = SPECTRUM_GAIN * 4.0f / FFT_SIZE;
+    bins[0] = std::fabs(out[0].real()) * 0.5f * scale;
+    for (int k = 1; k < SPECTRUM_SIZE; ++k) bins[k] = std::abs(out[static_cast<size_t>(k)]) * scale;
+    for (int k = 0; k < SPECTRUM_SIZE; ++k) bins[k] = std::min(std::max(bins[k], 0.0f), 1.0f);
+}
+
+// The analysis's own transform gives exactly the library's spectrum (the scenes' pictures depend on
+// every bit): noise at several loudnesses, a tone, full-scale extremes, over one, two and six channels.
+TEST(Spectrum, BitForBitTheLibraryTransform) {
+    std::mt19937 random(12345);
+    float bins[SPECTRUM_SIZE], expected[SPECTRUM_SIZE];
+    for (int channels : {1, 2, 6}) {
+        for (int trial = 0; trial < 12; ++trial) {
+            SCOPED_TRACE(::testing::Message() << channels << " channels, trial " << trial);
+            std::vector<int16_t> frames(static_cast<size_t>(FFT_SIZE * channels));
+            const int loudness = trial < 8 ? 1 << (2 * trial + 1) : 32768; // 2 .. 32768
+            std::uniform_int_distribution<int> noise(-loudness, loudness - 1);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (trial == 8)
+                    frames[i] = static_cast<int16_t>(std::lround(20000.0 * std::sin(0.3 * (i / channels))));
+                else if (trial == 9)
+                    frames[i] = static_cast<int16_t>((i / channels) % 2 ? 32767 : -32768);
+                else if (trial == 10)
+                    frames[i] = -32768;
+                else
+                    frames[i] = static_cast<int16_t>(noise(random));
+            }
+            platform::audio::analyse_frames(frames.data(), channels, bins);
+            library_analysis(frames.data(), channels, expected);
+            for (int k = 0; k < SPECTRUM_SIZE; ++k) {
+                uint32_t got_bits, expected_bits;
+                std::memcpy(&got_bits, &bins[k], 4);
+                std::memcpy(&expected_bits, &expected[k], 4);
+                ASSERT_EQ(got_bits, expected_bits) << "bin " << k << ": " << bins[k] << " vs " << expected[k];
+            }
+        }
     }
 }
 
