@@ -589,12 +589,18 @@ void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const R
 namespace {
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
-    // Nudge equal coordinates of each vertex; the record keeps the nudge.
-    for (Vector3 &v : t.v) {
-        if (v.x == v.y) v.y = static_cast<float>(v.y + 0.001);
-        if (v.x == v.z) v.z = static_cast<float>(v.z + 0.002);
+    // Nudge equal coordinates of each vertex; the record keeps the nudge. The coordinates are read one by one
+    // and kept: the slot was mostly just written, and wider reads could not take the stores' values.
+    Vector3 V[3];
+    for (int k = 0; k < 3; ++k) {
+        Vector3 &v = t.v[k];
+        const float x = v.x;
+        float y = v.y, z = v.z;
+        if (x == y) v.y = y = static_cast<float>(y + 0.001);
+        if (x == z) v.z = z = static_cast<float>(z + 0.002);
+        V[k] = {x, y, z};
     }
-    const Vector3 V0 = t.v[0], V1 = t.v[1], V2 = t.v[2];
+    const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
     const Projection p = project(V0, V1, V2);
 
     const double cx = target.centre_x, cy = target.centre_y;
