@@ -129,17 +129,15 @@ ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
     return all_lanes(plain);
 }
 
-// The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
-// within px_max and py_max of the centre and vertex depths z[0..2] of at most z_abs, the nearest z_max;
-// infinity where no bound is worked. Each term of the slacks of weight_planes is at most a power of M, the
-// largest magnitude of the set-up and the box, over |Den|, |D1| or |X0|: their sum bounds the distance of
-// passing weights from exact planes. Those planes sum to 100 but for the rounding of Den and of X1 - X0, so
-// passing weights, each in 0..100, sum to 100 within delta, and their depth lies at most delta hundredths of
-// z_abs beyond z_max; the float weights and depth add two millionths of it. Tested by products, without
-// dividing: with the terms' sum at most 1e12 and the planes' sum within 1e-3 of 100, delta is at most 8.2e-3.
-ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, double z_abs, double px_max,
-                                           double py_max) {
-    double M = std::max(std::max(px_max, py_max), 1.0);
+// Whether the weights of a triangle with plain magnitudes, at scan points within px_max and py_max of the
+// centre, are bounded well enough for nearest_landing_depth and columns_beside; M is then the largest
+// magnitude of the set-up and the box. Each term of the slacks of weight_planes is at most a power of M over
+// |Den|, |D1| or |X0|: their sum bounds the distance of passing weights from exact planes. Those planes sum
+// to 100 but for the rounding of Den and of X1 - X0. Tested by products, without dividing: the terms' sum at
+// most 1e12, so that the three slacks together stay below 7.2e-3, and the planes' sum within 1e-3 of 100;
+// passing weights, each in 0..100, then sum to 100 within delta = 8.2e-3.
+ALWAYS_INLINE bool slacks_bounded(const Projection &p, double px_max, double py_max, double &M) {
+    M = std::max(std::max(px_max, py_max), 1.0);
     for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) M = std::max(M, std::fabs(v));
     const double M2 = M * M, M3 = M2 * M;
     const double aX0 = std::fabs(p.X0), aD1 = std::fabs(p.D1), aDen = std::fabs(p.Den);
@@ -148,9 +146,35 @@ ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, do
     const double N1 = 2.0 * M2 * N2 + 400.0 * M2 * aDen;
     const double N0 = 200.0 * M * aD1 * aDen + M * (N1 + N2 * aD1);
     const double X0D1 = aX0 * aD1;
-    if (!(N0 + N1 * aX0 + N2 * X0D1 <= 1e12 * X0D1 * aDen)) return HUGE_VAL; // also NaN
-    if (!(3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1)) return HUGE_VAL;
+    if (!(N0 + N1 * aX0 + N2 * X0D1 <= 1e12 * X0D1 * aDen)) return false; // also NaN
+    return 3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1;
+}
+
+// The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
+// within px_max and py_max of the centre and vertex depths z[0..2] of at most z_abs, the nearest z_max;
+// infinity where no bound is worked. Passing weights sum to 100 within delta (slacks_bounded), so their depth
+// lies at most delta hundredths of z_abs beyond z_max; the float weights and depth add two millionths of it.
+ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, double z_abs, double px_max,
+                                           double py_max) {
+    double M;
+    if (!slacks_bounded(p, px_max, py_max, M)) return HUGE_VAL;
     return z_max + z_abs * 1e-4 + 1e-30;
+}
+
+// Whether every column of the box lies so far beside the triangle that no point in it can pass: a box
+// clamped to an edge column of the grid when the triangle is off the screen. The exact planes give
+// X0 w0 + X1 w1 + X2 w2 = 100 px; passing weights lie within the slacks (together below 7.2e-3) of them and
+// sum to 100 within 8.2e-3, so 100 px lies within 100 X of the triangle's X range widened by 1.54e-2 M. The
+// test leaves a margin of 2e-4 M on each side, far above the roundings of the test itself.
+ALWAYS_INLINE bool columns_beside(const RasterTarget &target, const Projection &p, int colLo, int colHi,
+                                  double px_max, double py_max) {
+    const double x_min = std::min(std::min(p.X0, p.X1), p.X2), x_max = std::max(std::max(p.X0, p.X1), p.X2);
+    const double first = colLo - target.centre_x, last = colHi - target.centre_x;
+    if (!(first > x_max || last < x_min) || !plain_magnitudes(p)) return false; // mostly the first
+    double M;
+    if (!slacks_bounded(p, px_max, py_max, M)) return false;
+    const double margin = 2e-4 * M;
+    return first > x_max + margin || last < x_min - margin;
 }
 
 // Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
@@ -565,12 +589,18 @@ void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const R
 namespace {
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
-    // Nudge equal coordinates of each vertex; the record keeps the nudge.
-    for (Vector3 &v : t.v) {
-        if (v.x == v.y) v.y = static_cast<float>(v.y + 0.001);
-        if (v.x == v.z) v.z = static_cast<float>(v.z + 0.002);
+    // Nudge equal coordinates of each vertex; the record keeps the nudge. The coordinates are read one by one
+    // and kept: the slot was mostly just written, and wider reads could not take the stores' values.
+    Vector3 V[3];
+    for (int k = 0; k < 3; ++k) {
+        Vector3 &v = t.v[k];
+        const float x = v.x;
+        float y = v.y, z = v.z;
+        if (x == y) v.y = y = static_cast<float>(y + 0.001);
+        if (x == z) v.z = z = static_cast<float>(z + 0.002);
+        V[k] = {x, y, z};
     }
-    const Vector3 V0 = t.v[0], V1 = t.v[1], V2 = t.v[2];
+    const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
     const Projection p = project(V0, V1, V2);
 
     const double cx = target.centre_x, cy = target.centre_y;
@@ -587,6 +617,7 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
     const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
+    if (columns_beside(target, p, colLo, colHi, px_box, py_box)) return;
     // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
     // turned away or covered, which then cost neither the planes nor the scan.
     if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;

@@ -147,6 +147,19 @@ const Kind KINDS[] = {
          Vector3 a = {0.0f, v.y, v.z}, b = {v.x, 0.0f, v.z};
          return Triangle{{a, b, offset(v, rng, 10)}};
      }},
+    {"just beside an edge column of the grid, or just inside it",
+     [](std::mt19937 &rng) {
+         const float edges[] = {-40.0f, 40.0f, -80.0f, 80.0f};
+         std::uniform_int_distribution<int> edge(0, 3), power(0, 13), inside(0, 5);
+         std::uniform_real_distribution<float> y(-20.0f, 20.0f);
+         const float e = edges[edge(rng)], outward = e < 0.0f ? -1.0f : 1.0f;
+         auto p = [&] {
+             const float gap =
+                 std::pow(10.0f, -static_cast<float>(power(rng))) * (inside(rng) == 0 ? -1.0f : 1.0f);
+             return Vector3{e + outward * gap, y(rng), 0.0f}; // z 0: projected as it is
+         };
+         return Triangle{{p(), p(), p()}};
+     }},
     {"near or behind the eye",
      [](std::mt19937 &rng) {
          std::uniform_real_distribution<float> z(-FocalLength * 1.5f, -FocalLength * 0.8f);

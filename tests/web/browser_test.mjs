@@ -236,12 +236,14 @@ describe('live page', () => {
   });
 });
 
-// Silent frames as the check; one frame with the music's spectrum, so that the decoder and the
-// spectrum analysis in WebAssembly are held to the native ones too.
+// Silent frames, and frames with the music's spectrum, so that the decoder and the spectrum analysis in
+// WebAssembly are held to the native ones too; those at 10, 28, 70 and 112 s are the triangle renderer's
+// busiest windows (rose surface, banner drum, pillar field, spiked model), whose vector lanes must give the
+// same pixels in the browser's SIMD as in SSE2.
 const FRAMES = [
   { seconds: 40, query: '&silent', refs: '/ref/' },
   { seconds: 120, query: '&silent', refs: '/ref/' },
-  { seconds: 40, query: '', refs: '/ref/music/' },
+  ...[10, 28, 40, 70, 112].map((seconds) => ({ seconds, query: '', refs: '/ref/music/' })),
 ];
 
 describe('single frames on the virtual clock', () => {

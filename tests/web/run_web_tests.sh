@@ -33,7 +33,7 @@ rm -rf "$ref"
 mkdir -p "$ref/music"
 build/tools/render/hovetra-render --silent --png-at 40,120 --png "$ref" --to 121
 cmake --build build -j "$(nproc)" --target soundtrack_ogg
-(cd build && tools/render/hovetra-render --png-at 40 --png "../$ref/music" --to 41)
+(cd build && tools/render/hovetra-render --png-at 10,28,40,70,112 --png "../$ref/music" --to 113)
 (cd build && tools/render/hovetra-render --bench --to 22) >"$ref/bench.txt"
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
