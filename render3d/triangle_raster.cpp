@@ -137,17 +137,22 @@ ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
 // most 1e12, so that the three slacks together stay below 7.2e-3, and the planes' sum within 1e-3 of 100;
 // passing weights, each in 0..100, then sum to 100 within delta = 8.2e-3.
 ALWAYS_INLINE bool slacks_bounded(const Projection &p, double px_max, double py_max, double &M) {
-    M = std::max(std::max(px_max, py_max), 1.0);
-    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) M = std::max(M, std::fabs(v));
+    Doubles2 m = Doubles2{px_max, py_max};
+    for (const Doubles2 v : {Doubles2{p.X0, p.Y0}, Doubles2{p.X1, p.Y1}, Doubles2{p.X2, p.Y2}}) {
+        const Doubles2 a = lane_fabs(v);
+        m = a > m ? a : m;
+    }
+    M = std::max(std::max(m[0], m[1]), 1.0);
     const double M2 = M * M, M3 = M2 * M;
     const double aX0 = std::fabs(p.X0), aD1 = std::fabs(p.D1), aDen = std::fabs(p.Den);
-    // term2 |Den| = N2, term1 |D1| |Den| = N1, term0 |X0| |D1| |Den| = N0.
-    const double N2 = 1600.0 * M3;
-    const double N1 = 2.0 * M2 * N2 + 400.0 * M2 * aDen;
-    const double N0 = 200.0 * M * aD1 * aDen + M * (N1 + N2 * aD1);
+    // term2 |Den| = N2 = 1600 M^3, term1 |D1| |Den| = N1 = 2 M^2 N2 + 400 M^2 |Den|,
+    // term0 |X0| |D1| |Den| = N0 = 200 M |D1| |Den| + M (N1 + N2 |D1|); their sum N0 + N1 |X0| + N2 |X0| |D1|
+    // is gathered as (M + |X0|) (N1 + N2 |D1|) + 200 M |D1| |Den|, whose few products in a row are soon
+    // worked.
+    const double N1_N2D1 = M2 * (3200.0 * M3 + 1600.0 * M * aD1 + 400.0 * aDen);
+    const double terms = (M + aX0) * N1_N2D1 + 200.0 * M * aD1 * aDen;
     const double X0D1 = aX0 * aD1;
-    if (!(N0 + N1 * aX0 + N2 * X0D1 <= 1e12 * X0D1 * aDen)) return false; // also NaN
-    return 3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1;
+    return (terms <= 1e12 * X0D1 * aDen) & (3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1); // NaN fails
 }
 
 // The nearest depth that any landing point of a triangle with bounded slacks (slacks_bounded) can get, for
