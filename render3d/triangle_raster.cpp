@@ -171,11 +171,11 @@ inline double nearest_landing_depth(double z_max, double z_abs) {
 // within the slacks (together below 7.2e-3) of the planes and sum to 100 within 8.2e-3, so 100 px lies within
 // 100 X of the triangle's X range widened by 1.54e-2 M.
 // Rows: X0 (Y0 w0 + Y1 w1 + Y2 w2 - 100 py) = (X0 Y1 - X1 Y0 - D1) w1 - (X2 Y0 - Y2 X0 - D2) w2 for the
-// planes, from how w0 and w1 are worked. D1 and D2 are each within 4.02 u M^2 of the exact values they
-// round, and the planes' weights at a passing point are at most 101, so the sum misses 100 py by at most
-// 813 u M^2 / |X0|, which the second test of slacks_bounded keeps below 5.5e-4 M; 100 py then lies within 100
-// Y of the triangle's Y range widened by 1.6e-2 M. Both keep a margin of 2e-4 M on each side, far above the
-// roundings of the tests themselves.
+// planes, from how w0 and w1 are worked. D1 and D2 are each within 4.02 u M^2 (u the unit roundoff) of the
+// values they round, and the planes' weights at a passing point are at most 101, so the sum misses 100 py by
+// at most 813 u M^2 / |X0|, which the second test of slacks_bounded keeps below 5.5e-4 M; 100 py then lies
+// within 100 Y of the triangle's Y range widened by 1.6e-2 M. Both keep a margin of 2e-4 M on each side, far
+// above the roundings of the tests themselves.
 ALWAYS_INLINE bool trim_box(const RasterTarget &target, const Projection &p, double M, int &colLo, int &colHi,
                             int &rowLo, int &rowHi) {
     const double margin = 2e-4 * M;
