@@ -130,51 +130,64 @@ ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
 }
 
 // Whether the weights of a triangle with plain magnitudes, at scan points within px_max and py_max of the
-// centre, are bounded well enough for nearest_landing_depth and columns_beside; M is then the largest
+// centre, are bounded well enough for nearest_landing_depth and trim_box; M is then the largest
 // magnitude of the set-up and the box. Each term of the slacks of weight_planes is at most a power of M over
 // |Den|, |D1| or |X0|: their sum bounds the distance of passing weights from exact planes. Those planes sum
 // to 100 but for the rounding of Den and of X1 - X0. Tested by products, without dividing: the terms' sum at
 // most 1e12, so that the three slacks together stay below 7.2e-3, and the planes' sum within 1e-3 of 100;
 // passing weights, each in 0..100, then sum to 100 within delta = 8.2e-3.
 ALWAYS_INLINE bool slacks_bounded(const Projection &p, double px_max, double py_max, double &M) {
-    M = std::max(std::max(px_max, py_max), 1.0);
-    for (double v : {p.X0, p.Y0, p.X1, p.Y1, p.X2, p.Y2}) M = std::max(M, std::fabs(v));
+    Doubles2 m = Doubles2{px_max, py_max};
+    for (const Doubles2 v : {Doubles2{p.X0, p.Y0}, Doubles2{p.X1, p.Y1}, Doubles2{p.X2, p.Y2}}) {
+        const Doubles2 a = lane_fabs(v);
+        m = a > m ? a : m;
+    }
+    M = std::max(std::max(m[0], m[1]), 1.0);
     const double M2 = M * M, M3 = M2 * M;
     const double aX0 = std::fabs(p.X0), aD1 = std::fabs(p.D1), aDen = std::fabs(p.Den);
-    // term2 |Den| = N2, term1 |D1| |Den| = N1, term0 |X0| |D1| |Den| = N0.
-    const double N2 = 1600.0 * M3;
-    const double N1 = 2.0 * M2 * N2 + 400.0 * M2 * aDen;
-    const double N0 = 200.0 * M * aD1 * aDen + M * (N1 + N2 * aD1);
+    // term2 |Den| = N2 = 1600 M^3, term1 |D1| |Den| = N1 = 2 M^2 N2 + 400 M^2 |Den|,
+    // term0 |X0| |D1| |Den| = N0 = 200 M |D1| |Den| + M (N1 + N2 |D1|); their sum N0 + N1 |X0| + N2 |X0| |D1|
+    // is gathered as (M + |X0|) (N1 + N2 |D1|) + 200 M |D1| |Den|, whose few products in a row are soon
+    // worked.
+    const double N1_N2D1 = M2 * (3200.0 * M3 + 1600.0 * M * aD1 + 400.0 * aDen);
+    const double terms = (M + aX0) * N1_N2D1 + 200.0 * M * aD1 * aDen;
     const double X0D1 = aX0 * aD1;
-    if (!(N0 + N1 * aX0 + N2 * X0D1 <= 1e12 * X0D1 * aDen)) return false; // also NaN
-    return 3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1;
+    return (terms <= 1e12 * X0D1 * aDen) & (3000.0 * UNIT_ROUNDOFF * M3 <= 1e-3 * X0D1); // NaN fails
 }
 
-// The nearest depth that any landing point of a triangle with plain magnitudes can get, for scan points
-// within px_max and py_max of the centre and vertex depths z[0..2] of at most z_abs, the nearest z_max;
-// infinity where no bound is worked. Passing weights sum to 100 within delta (slacks_bounded), so their depth
-// lies at most delta hundredths of z_abs beyond z_max; the float weights and depth add two millionths of it.
-ALWAYS_INLINE double nearest_landing_depth(const Projection &p, double z_max, double z_abs, double px_max,
-                                           double py_max) {
-    double M;
-    if (!slacks_bounded(p, px_max, py_max, M)) return HUGE_VAL;
+// The nearest depth that any landing point of a triangle with bounded slacks (slacks_bounded) can get, for
+// vertex depths z[0..2] of at most z_abs, the nearest z_max. Passing weights sum to 100 within delta, so
+// their depth lies at most delta hundredths of z_abs beyond z_max; the float weights and depth add two
+// millionths of it.
+inline double nearest_landing_depth(double z_max, double z_abs) {
     return z_max + z_abs * 1e-4 + 1e-30;
 }
 
-// Whether every column of the box lies so far beside the triangle that no point in it can pass: a box
-// clamped to an edge column of the grid when the triangle is off the screen. The exact planes give
-// X0 w0 + X1 w1 + X2 w2 = 100 px; passing weights lie within the slacks (together below 7.2e-3) of them and
-// sum to 100 within 8.2e-3, so 100 px lies within 100 X of the triangle's X range widened by 1.54e-2 M. The
-// test leaves a margin of 2e-4 M on each side, far above the roundings of the test itself.
-ALWAYS_INLINE bool columns_beside(const RasterTarget &target, const Projection &p, int colLo, int colHi,
-                                  double px_max, double py_max) {
-    const double x_min = std::min(std::min(p.X0, p.X1), p.X2), x_max = std::max(std::max(p.X0, p.X1), p.X2);
-    const double first = colLo - target.centre_x, last = colHi - target.centre_x;
-    if (!(first > x_max || last < x_min) || !plain_magnitudes(p)) return false; // mostly the first
-    double M;
-    if (!slacks_bounded(p, px_max, py_max, M)) return false;
+// Shrinks the box of a triangle with bounded slacks (slacks_bounded, which gave M) to the columns and rows
+// where a point can pass; false when none is left. The box's low ends lie below the triangle's least X and
+// Y by the fraction that truncation drops, so one column and one row mostly go, and a box clamped to an edge
+// of the grid when the triangle is off the screen goes whole.
+// Columns: the exact planes give X0 w0 + X1 w1 + X2 w2 = 100 px, as w0 is worked from it. Passing weights lie
+// within the slacks (together below 7.2e-3) of the planes and sum to 100 within 8.2e-3, so 100 px lies within
+// 100 X of the triangle's X range widened by 1.54e-2 M.
+// Rows: X0 (Y0 w0 + Y1 w1 + Y2 w2 - 100 py) = (X0 Y1 - X1 Y0 - D1) w1 - (X2 Y0 - Y2 X0 - D2) w2 for the
+// planes, from how w0 and w1 are worked. D1 and D2 are each within 4.02 u M^2 (u the unit roundoff) of the
+// values they round, and the planes' weights at a passing point are at most 101, so the sum misses 100 py by
+// at most 813 u M^2 / |X0|, which the second test of slacks_bounded keeps below 5.5e-4 M; 100 py then lies
+// within 100 Y of the triangle's Y range widened by 1.6e-2 M. Both keep a margin of 2e-4 M on each side, far
+// above the roundings of the tests themselves.
+ALWAYS_INLINE bool trim_box(const RasterTarget &target, const Projection &p, double M, int &colLo, int &colHi,
+                            int &rowLo, int &rowHi) {
     const double margin = 2e-4 * M;
-    return first > x_max + margin || last < x_min - margin;
+    const double x_lo = std::min(std::min(p.X0, p.X1), p.X2) - margin;
+    const double x_hi = std::max(std::max(p.X0, p.X1), p.X2) + margin;
+    const double y_lo = std::min(std::min(p.Y0, p.Y1), p.Y2) - margin;
+    const double y_hi = std::max(std::max(p.Y0, p.Y1), p.Y2) + margin;
+    while (colLo <= colHi && colLo - target.centre_x < x_lo) ++colLo;
+    while (colLo <= colHi && colHi - target.centre_x > x_hi) --colHi;
+    while (rowLo <= rowHi && rowLo - target.centre_y < y_lo) ++rowLo;
+    while (rowLo <= rowHi && rowHi - target.centre_y > y_hi) --rowHi;
+    return colLo <= colHi && rowLo <= rowHi;
 }
 
 // Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
@@ -203,20 +216,20 @@ ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo
     return true;
 }
 
-// Whether no point of the triangle can land: every cell of its box lies deeper than its nearest landing
-// depth. Most faces turned away or covered end here, before the planes and the scan.
-ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const Projection &p, const float z[3],
-                                   int colLo, int colHi, int rowLo, int rowHi, double px_max, double py_max) {
+// Whether no point of a triangle with bounded slacks (slacks_bounded) can land: every cell of its box lies
+// deeper than its nearest landing depth. Most faces turned away or covered end here, before the planes and
+// the scan.
+ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const float z[3], int colLo, int colHi,
+                                   int rowLo, int rowHi) {
     const float z_max = std::max(std::max(z[0], z[1]), z[2]);
     float shallowest = 0.0f;
-    if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) || !plain_magnitudes(p))
-        return false;
+    if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)) return false;
     double z_abs = 0.0;
     for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(z[k]) <= 1e30f)) return false; // also NaN
         z_abs = std::max(z_abs, static_cast<double>(std::fabs(z[k])));
     }
-    return shallowest > nearest_landing_depth(p, z_max, z_abs, px_max, py_max);
+    return shallowest > nearest_landing_depth(z_max, z_abs);
 }
 
 // The three weight planes of a triangle whose scan points lie within px_max and py_max of the centre.
@@ -604,26 +617,33 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
     const Projection p = project(V0, V1, V2);
 
     const double cx = target.centre_x, cy = target.centre_y;
-    const int colLo = clamp_bound(std::min(std::min(p.X0, p.X1), p.X2) + cx, target.last_column);
-    const int colHi = clamp_bound(std::max(std::max(p.X0, p.X1), p.X2) + cx, target.last_column);
-    const int rowLo = clamp_bound(std::min(std::min(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
-    const int rowHi = clamp_bound(std::max(std::max(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
+    int colLo = clamp_bound(std::min(std::min(p.X0, p.X1), p.X2) + cx, target.last_column);
+    int colHi = clamp_bound(std::max(std::max(p.X0, p.X1), p.X2) + cx, target.last_column);
+    int rowLo = clamp_bound(std::min(std::min(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
+    int rowHi = clamp_bound(std::max(std::max(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
 
     // Rows in py units: j = py + centre_y.
-    const int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
+    int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
     WeightPlane planes[3];
     RowBound bounds[3];
     DepthPlane depth;
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
     const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
-    if (columns_beside(target, p, colLo, colHi, px_box, py_box)) return;
-    // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
-    // turned away or covered, which then cost neither the planes nor the scan.
-    if (triangle_hidden(target, p, vertex_depth, colLo, colHi, rowLo, rowHi, px_box, py_box)) return;
+    const bool plain = plain_magnitudes(p);
+    double M = 0.0;
+    if (plain && slacks_bounded(p, px_box, py_box, M)) {
+        // The columns and rows beside the triangle draw nothing: mostly one of each, often all.
+        if (!trim_box(target, p, M, colLo, colHi, rowLo, rowHi)) return;
+        pyLo = rowLo - target.centre_y;
+        pyHi = rowHi - target.centre_y;
+        // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
+        // turned away or covered, which then cost neither the planes nor the scan.
+        if (triangle_hidden(target, vertex_depth, colLo, colHi, rowLo, rowHi)) return;
+    }
     const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS &&
-                          (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS &&
-                          plain_magnitudes(p) && weight_planes(p, px_box, py_box, planes) &&
+                          (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS && plain &&
+                          weight_planes(p, px_box, py_box, planes) &&
                           depth_plane(planes, vertex_depth, depth);
     int first_column = colLo, last_column = colHi;
     if (narrowed) {
