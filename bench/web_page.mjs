@@ -264,9 +264,10 @@ async function measureLive(browser, base, seconds) {
   await page.mouse.click(650, 410);
   await waitForState(page, 'running', 30000);
   const startedAt = await stateTime(page, 'running');
-  await page
-    .waitForFunction(() => document.body.dataset.state !== 'running', { timeout: seconds * 1000, polling: 1000 })
-    .catch(() => {}); // --seconds passed first
+  // Polled from here: one wait in the page longer than the browser protocol's 180 s limit ends early.
+  const deadline = Date.now() + seconds * 1000;
+  while (Date.now() < deadline && (await page.evaluate(() => document.body.dataset.state === 'running')))
+    await new Promise((done) => setTimeout(done, Math.min(1000, deadline - Date.now())));
   const record = await page.evaluate((from) => {
     const bench = window.hovetraBench;
     bench.recordFrames = false;
