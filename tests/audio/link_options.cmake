@@ -1,5 +1,5 @@
 # The decode test checks samples against the decoder's own floats, the spectrum test the analysis
-# against a general FFT library.
+# against the plain computation with the FFT library.
 target_link_libraries(test_audio PRIVATE hovetra_stb_vorbis)
 target_include_directories(test_audio SYSTEM PRIVATE ${KISSFFT_DIR})
 # Where the terminal backend's SDL output is built, the audio tests drive it through SDL's file-writing

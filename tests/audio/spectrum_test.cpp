@@ -121,8 +121,8 @@ TEST(Spectrum, ClippedSquareWaveStaysWithinZeroToOne) {
     }
 }
 
-// The analysis as a general FFT library computes it: mono mix, Hann window, kissfft's real transform,
-// magnitudes scaled and clamped.
+// The analysis written plainly: mono mix, Hann window, kissfft's real transform, the library's
+// magnitudes, scaled and clamped.
 void library_analysis(const int16_t *frames, int channels, float *bins) {
     static const kissfft<float> fft(FFT_SIZE / 2, false);
     std::vector<float> mono(FFT_SIZE);
@@ -142,9 +142,10 @@ void library_analysis(const int16_t *frames, int channels, float *bins) {
     for (int k = 0; k < SPECTRUM_SIZE; ++k) bins[k] = std::min(std::max(bins[k], 0.0f), 1.0f);
 }
 
-// The analysis's own transform gives exactly the library's spectrum (the scenes' pictures depend on
-// every bit): noise at several loudnesses, a tone, full-scale extremes, over one, two and six channels.
-TEST(Spectrum, BitForBitTheLibraryTransform) {
+// The analysis's vector stereo mix and inline magnitudes give exactly the plain spectrum (the scenes'
+// pictures depend on every bit): noise at several loudnesses, a tone, full-scale extremes, over one, two
+// and six channels.
+TEST(Spectrum, BitForBitThePlainAnalysis) {
     std::mt19937 random(12345);
     float bins[SPECTRUM_SIZE], expected[SPECTRUM_SIZE];
     for (int channels : {1, 2, 6}) {
