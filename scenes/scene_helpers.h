@@ -66,4 +66,10 @@ inline void draw_placed_corners(int32_t slot, const CubeCornerNumbers &numbers, 
     draw_triangle(0, r, g, b);
 }
 
+// The whole cube of corners placed once, slot by slot in one colour.
+inline void draw_placed_cube(const CubeCornerNumbers &numbers, const Vector3 corners[8], float r, float g,
+                             float b) {
+    for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, r, g, b);
+}
+
 } // namespace hovetra

@@ -108,7 +108,7 @@ void scene_banner_drum(float t) {
             Vector3 lift = {0.0f, 5.0f * (Q - 4.5f), 0.0f};
             Vector3 corners[8];
             for (int c = 0; c < 8; ++c) corners[c] = transform_point(G, add3(turned[c], lift));
-            for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 1.0f - e, e, e);
+            draw_placed_cube(numbers, corners, 1.0f - e, e, e);
         }
     }
 }

@@ -26,7 +26,7 @@ void scene_cube_grid(float t) {
                     return transform_point(G, add3(transform_point(R, u), p));
                 },
                 corners);
-            for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 0.0f, 1.0f, 1.0f);
+            draw_placed_cube(numbers, corners, 0.0f, 1.0f, 1.0f);
         }
 }
 

@@ -36,7 +36,7 @@ void scene_cube_lattice(float t) {
                         return transform_point(G, p);
                     },
                     corners);
-                for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, k, 1.0f, 1.0f - k);
+                draw_placed_cube(numbers, corners, k, 1.0f, 1.0f - k);
             }
 }
 

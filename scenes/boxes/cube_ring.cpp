@@ -30,7 +30,7 @@ void scene_cube_ring(float t) {
             Vector3 height = {0.0f, 10.0f * (Q - 3.0f), 0.0f};
             Vector3 corners[8];
             for (int c = 0; c < 8; ++c) corners[c] = transform_point(G, add3(turned[c], height));
-            for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 0.0f, 1.0f, 1.0f);
+            draw_placed_cube(numbers, corners, 0.0f, 1.0f, 1.0f);
         }
     }
 }

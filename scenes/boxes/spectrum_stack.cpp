@@ -27,7 +27,7 @@ void scene_spectrum_stack(float t) {
                 return transform_point(M2, transform_point(M1, {width * v.x, height * v.y, width * v.z}));
             },
             corners);
-        for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, 1.0f, 0.0f, 0.0f);
+        draw_placed_cube(numbers, corners, 1.0f, 0.0f, 0.0f);
     }
 }
 
