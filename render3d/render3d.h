@@ -61,6 +61,16 @@ extern Sphere SphereList[SPHERE_CAPACITY]; // record 0 is the work record
 
 // Flat-shaded, depth-tested triangle with squared point-light shade; nudges the slot in place.
 void draw_triangle(int32_t index, float r, float g, float b);
+// A vertex and where draw_triangle projects it (nudged) at the current FocalLength.
+struct ProjectedVertex {
+    Vector3 v;
+    double X, Y;
+};
+ProjectedVertex project_vertex(Vector3 v);
+// draw_triangle of slot index filled with v0, v1, v2, each projected once for all the triangles it belongs
+// to.
+void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
+                             const ProjectedVertex &v2, float r, float g, float b);
 // Projected hemisphere disc with the same shade, depth test and overlay blend.
 void draw_sphere(int32_t index, float r, float g, float b);
 

@@ -67,16 +67,20 @@ struct Projection {
 // Perspective: z = F doubles the size, z = -F shrinks to the centre, no clipping. The projection and
 // the weights are worked in double: in single precision an edge that points almost at the screen
 // centre makes D1 cancel out, and the triangle comes out speckled with missed cells.
-ALWAYS_INLINE Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
+inline double perspective_scale(float z) {
     const double F = FocalLength;
-    const double s0 = (V0.z + F) / F, s1 = (V1.z + F) / F, s2 = (V2.z + F) / F;
+    return (z + F) / F;
+}
+
+// The set-up of the triangle whose vertices project to (X0, Y0), (X1, Y1), (X2, Y2).
+ALWAYS_INLINE Projection projection_of(double X0, double Y0, double X1, double Y1, double X2, double Y2) {
     Projection p;
-    p.X0 = V0.x * s0;
-    p.Y0 = V0.y * s0;
-    p.X1 = V1.x * s1;
-    p.Y1 = V1.y * s1;
-    p.X2 = V2.x * s2;
-    p.Y2 = V2.y * s2;
+    p.X0 = X0;
+    p.Y0 = Y0;
+    p.X1 = X1;
+    p.Y1 = Y1;
+    p.X2 = X2;
+    p.Y2 = Y2;
     if (p.X0 == 0.0) p.X0 = 0.0001; // w0 divides by X0
     p.D1 = p.X0 * p.Y1 - p.X1 * p.Y0;
     p.D2 = p.X2 * p.Y0 - p.Y2 * p.X0;
@@ -86,6 +90,18 @@ ALWAYS_INLINE Projection project(const Vector3 &V0, const Vector3 &V1, const Vec
     if (p.D1 == 0.0) p.D1 = 0.0001; // after Den, which uses the unguarded D1
     p.A = p.X1 - p.X0;
     return p;
+}
+
+ALWAYS_INLINE Projection project(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
+    const double s0 = perspective_scale(V0.z), s1 = perspective_scale(V1.z), s2 = perspective_scale(V2.z);
+    return projection_of(V0.x * s0, V0.y * s0, V1.x * s1, V1.y * s1, V2.x * s2, V2.y * s2);
+}
+
+// Nudges equal coordinates of a vertex apart, as every scan takes them.
+inline Vector3 nudged(Vector3 v) {
+    if (v.x == v.y) v.y = static_cast<float>(v.y + 0.001);
+    if (v.x == v.z) v.z = static_cast<float>(v.z + 0.002);
+    return v;
 }
 
 // Weights of scan point (px, py) scaled to sum to 100, when all three lie in 0..100 (bounds inclusive,
@@ -548,6 +564,9 @@ inline void defer_cell(int cell, int32_t triangle, const float w[3]) {
 }
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
+template <bool Defer>
+ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float r, float g, float b,
+                                  const RasterTarget &target);
 
 } // namespace
 
@@ -613,8 +632,14 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
         if (x == z) v.z = z = static_cast<float>(z + 0.002);
         V[k] = {x, y, z};
     }
+    scan_projected<Defer>(V, project(V[0], V[1], V[2]), r, g, b, target);
+}
+
+// The scan of a nudged triangle V and its set-up p.
+template <bool Defer>
+ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float r, float g, float b,
+                                  const RasterTarget &target) {
     const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
-    const Projection p = project(V0, V1, V2);
 
     const double cx = target.centre_x, cy = target.centre_y;
     int colLo = clamp_bound(std::min(std::min(p.X0, p.X1), p.X2) + cx, target.last_column);
@@ -693,6 +718,26 @@ RasterTarget screen_target() {
 }
 
 } // namespace
+
+ProjectedVertex project_vertex(Vector3 v) {
+    const Vector3 n = nudged(v);
+    const double s = perspective_scale(n.z);
+    return {v, n.x * s, n.y * s};
+}
+
+void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
+                             const ProjectedVertex &v2, float r, float g, float b) {
+    if (index < 0 || index >= TRIANGLE_CAPACITY) return;
+    const Vector3 V[3] = {nudged(v0.v), nudged(v1.v), nudged(v2.v)};
+    Triangle &t = TriangleList[index];
+    for (int k = 0; k < 3; ++k) t.v[k] = V[k];
+    const Projection p = projection_of(v0.X, v0.Y, v1.X, v1.Y, v2.X, v2.Y);
+    const RasterTarget target = screen_target();
+    if (DeferLight && can_defer(target))
+        scan_projected<true>(V, p, r, g, b, target);
+    else
+        scan_projected<false>(V, p, r, g, b, target);
+}
 
 void draw_triangle(int32_t index, float r, float g, float b) {
     if (index < 0 || index >= TRIANGLE_CAPACITY) return;

@@ -58,18 +58,26 @@ inline CubeCornerNumbers number_cube_corners() {
     return numbers;
 }
 
-// draw_placed for a slot that load_unit_cube filled, with its vertices taken from corners placed once per
-// cube: the same points, without placing each corner again for every triangle that meets there.
-inline void draw_placed_corners(int32_t slot, const CubeCornerNumbers &numbers, const Vector3 corners[8],
-                                float r, float g, float b) {
-    for (int k = 0; k < 3; ++k) TriangleList[0].v[k] = corners[numbers.of[slot][k]];
-    draw_triangle(0, r, g, b);
+// Each corner projected once: its twelve triangles then share the projections.
+inline void project_corners(const Vector3 corners[8], ProjectedVertex projected[8]) {
+    for (int c = 0; c < 8; ++c) projected[c] = project_vertex(corners[c]);
+}
+
+// draw_placed for a slot that load_unit_cube filled, with its vertices taken from corners placed and
+// projected once per cube: the same points, without placing or projecting a corner again for every
+// triangle that meets there.
+inline void draw_projected_corners(int32_t slot, const CubeCornerNumbers &numbers,
+                                   const ProjectedVertex corners[8], float r, float g, float b) {
+    const uint8_t *of = numbers.of[slot];
+    draw_projected_triangle(0, corners[of[0]], corners[of[1]], corners[of[2]], r, g, b);
 }
 
 // The whole cube of corners placed once, slot by slot in one colour.
 inline void draw_placed_cube(const CubeCornerNumbers &numbers, const Vector3 corners[8], float r, float g,
                              float b) {
-    for (int j = 1; j <= 12; ++j) draw_placed_corners(j, numbers, corners, r, g, b);
+    ProjectedVertex projected[8];
+    project_corners(corners, projected);
+    for (int j = 1; j <= 12; ++j) draw_projected_corners(j, numbers, projected, r, g, b);
 }
 
 } // namespace hovetra

@@ -46,9 +46,12 @@ void draw_pillar_field(float T, const float *s) {
                     return transform_point(M2, transform_point(M1, p));
                 },
                 pillar);
+            ProjectedVertex cube_projected[8], pillar_projected[8];
+            project_corners(cube, cube_projected);
+            project_corners(pillar, pillar_projected);
             for (int j = 1; j <= 12; ++j) {
-                draw_placed_corners(j, numbers, cube, k, k, 1.0f - k);
-                draw_placed_corners(j, numbers, pillar, 0.5f, k, 0.5f);
+                draw_projected_corners(j, numbers, cube_projected, k, k, 1.0f - k);
+                draw_projected_corners(j, numbers, pillar_projected, 0.5f, k, 0.5f);
             }
         }
     end_deferred_light();

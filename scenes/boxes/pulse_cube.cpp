@@ -48,10 +48,12 @@ void scene_pulse_cube(float t) {
             },
             corners[i]);
     }
+    ProjectedVertex projected[6][8];
+    for (int i = 0; i < 6; ++i) project_corners(corners[i], projected[i]);
     // Per cube triangle all six boxes, in table order: on equal depth the later one stays.
     for (int j = 1; j <= 12; ++j)
         for (int i = 0; i < 6; ++i)
-            draw_placed_corners(j, numbers, corners[i], boxes[i].r, boxes[i].g, boxes[i].b);
+            draw_projected_corners(j, numbers, projected[i], boxes[i].r, boxes[i].g, boxes[i].b);
 }
 
 } // namespace hovetra

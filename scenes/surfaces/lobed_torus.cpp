@@ -13,8 +13,8 @@ namespace {
 
 constexpr int SEGMENTS = 30; // around the ring and around the tube
 
-// Drawn points for u(i) and w(j), i and j from 0 to 30; each is shared by up to four quads.
-Vector3 TorusPoints[SEGMENTS + 1][SEGMENTS + 1];
+// Drawn points for u(i) and w(j), i and j from 0 to 30, projected; each is shared by up to four quads.
+ProjectedVertex TorusPoints[SEGMENTS + 1][SEGMENTS + 1];
 
 float segment_angle(int k) {
     return 2.0f * PI * static_cast<float>(k) / 30.0f - PI;
@@ -50,8 +50,8 @@ void scene_lobed_torus(float t) {
         for (int j = 0; j <= SEGMENTS; ++j) { // u = angle i, w = angle j
             const float rho = lobe_sin[i] + tube;
             const float r = ring + cos_a[j] * rho;
-            TorusPoints[i][j] =
-                transform_point(m, {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 3.0f * sin_a[j] * rho});
+            TorusPoints[i][j] = project_vertex(
+                transform_point(m, {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 3.0f * sin_a[j] * rho}));
         }
 
     float green[SEGMENTS]; // around the tube, by the quad's j
@@ -59,11 +59,11 @@ void scene_lobed_torus(float t) {
     for (int i = 0; i < SEGMENTS; ++i) {
         const float blue = (cos_a[i + 1] + 1.0f) * 0.5f; // around the ring
         for (int j = 0; j < SEGMENTS; ++j) {
-            const Vector3 &a = TorusPoints[i + 1][j + 1];
-            const Vector3 &b = TorusPoints[i][j];
-            const Vector3 &e = TorusPoints[i][j + 1];
-            const Vector3 &d = TorusPoints[i + 1][j];
-            draw_surface_quad({a, b, e}, {a, d, b}, 1.0f, green[j], blue);
+            const ProjectedVertex &a = TorusPoints[i + 1][j + 1];
+            const ProjectedVertex &b = TorusPoints[i][j];
+            const ProjectedVertex &e = TorusPoints[i][j + 1];
+            const ProjectedVertex &d = TorusPoints[i + 1][j];
+            draw_surface_quad(a, b, e, a, d, b, 1.0f, green[j], blue);
         }
     }
 }

@@ -14,8 +14,9 @@ namespace {
 constexpr float RADIUS_SCALE = 30.0f;
 constexpr int BANDS = 50; // quads around the axis and along it
 
-// Drawn surface points for θ(k) and φ(l), k and l from 1 to 51; each is shared by up to four quads.
-Vector3 SurfacePoints[BANDS + 2][BANDS + 2];
+// Drawn surface points for θ(k) and φ(l), k and l from 1 to 51, projected; each is shared by up to four
+// quads.
+ProjectedVertex SurfacePoints[BANDS + 2][BANDS + 2];
 
 float theta(int k) {
     return 2.0f * PI * static_cast<float>(k) / 50.0f - PI;
@@ -82,7 +83,7 @@ void scene_rose_surface(float T) {
     }
     for (int k = 1; k <= BANDS + 1; ++k)
         for (int l = 1; l <= BANDS + 1; ++l)
-            SurfacePoints[k][l] = surface_point(thetas[k], phis[l], m, zshift);
+            SurfacePoints[k][l] = project_vertex(surface_point(thetas[k], phis[l], m, zshift));
 
     const bool smooth = fcos(T / 5.0f) > 0.0f; // exactly 0 already selects the ring pattern
     float colour[3] = {positive_or_zero((fcos(T) + 1.0f) * 0.5f),
@@ -92,12 +93,12 @@ void scene_rose_surface(float T) {
     for (int i = 1; i <= BANDS; ++i) {
         const bool red = !smooth && red_band(T, i);
         for (int j = 1; j <= BANDS; ++j) {
-            const Vector3 &p00 = SurfacePoints[i][j];
-            const Vector3 &p01 = SurfacePoints[i][j + 1];
-            const Vector3 &p11 = SurfacePoints[i + 1][j + 1];
-            const Vector3 &p10 = SurfacePoints[i + 1][j];
+            const ProjectedVertex &p00 = SurfacePoints[i][j];
+            const ProjectedVertex &p01 = SurfacePoints[i][j + 1];
+            const ProjectedVertex &p11 = SurfacePoints[i + 1][j + 1];
+            const ProjectedVertex &p10 = SurfacePoints[i + 1][j];
             if (!smooth) pattern_colour(red, i, j, colour);
-            draw_surface_quad({p00, p01, p11}, {p00, p11, p10}, colour[0], colour[1], colour[2]);
+            draw_surface_quad(p00, p01, p11, p00, p11, p10, colour[0], colour[1], colour[2]);
         }
     }
 }

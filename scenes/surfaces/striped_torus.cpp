@@ -11,8 +11,8 @@ namespace {
 
 constexpr int SEGMENTS = 50; // bands around the ring, quads around the tube
 
-// Drawn points for θ(i) and φ(j), i and j from 0 to 50; each is shared by up to four quads.
-Vector3 TorusPoints[SEGMENTS + 1][SEGMENTS + 1];
+// Drawn points for θ(i) and φ(j), i and j from 0 to 50, projected; each is shared by up to four quads.
+ProjectedVertex TorusPoints[SEGMENTS + 1][SEGMENTS + 1];
 
 float segment_angle(int k) {
     return 2.0f * PI * static_cast<float>(k) / 50.0f - PI;
@@ -38,7 +38,7 @@ void scene_striped_torus(float t) {
         for (int j = 0; j <= SEGMENTS; ++j) {       // θ = angle i, φ = angle j
             const float r = 3.0f * cos_a[j] + 7.0f; // major radius 21, tube radius 9
             const Vector3 local = {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 9.0f * sin_a[j]};
-            TorusPoints[i][j] = transform_point(tumble, transform_point(spin, local));
+            TorusPoints[i][j] = project_vertex(transform_point(tumble, transform_point(spin, local)));
         }
 
     for (int i = 0; i < SEGMENTS; ++i) {
@@ -46,11 +46,11 @@ void scene_striped_torus(float t) {
         const bool odd = i % 2 == 1;
         const float r = odd ? 1.0f : s[5], g = 1.0f, b = odd ? s[5] : 1.0f;
         for (int j = 0; j < SEGMENTS; ++j) {
-            const Vector3 &p00 = TorusPoints[i][j];
-            const Vector3 &p01 = TorusPoints[i][j + 1];
-            const Vector3 &p10 = TorusPoints[i + 1][j];
-            const Vector3 &p11 = TorusPoints[i + 1][j + 1];
-            draw_surface_quad({p11, p00, p01}, {p11, p10, p00}, r, g, b);
+            const ProjectedVertex &p00 = TorusPoints[i][j];
+            const ProjectedVertex &p01 = TorusPoints[i][j + 1];
+            const ProjectedVertex &p10 = TorusPoints[i + 1][j];
+            const ProjectedVertex &p11 = TorusPoints[i + 1][j + 1];
+            draw_surface_quad(p11, p00, p01, p11, p10, p00, r, g, b);
         }
     }
 }

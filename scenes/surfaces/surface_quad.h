@@ -4,13 +4,13 @@
 
 namespace hovetra {
 
-// Writes first into slot 0 and second into slot 1, then draws slot 0 and slot 1 in the same colour. Inline:
-// the scenes' vertices then go straight into the slots, not through a copy the slots are loaded from.
-inline void draw_surface_quad(const Triangle &first, const Triangle &second, float r, float g, float b) {
-    TriangleList[0] = first;
-    TriangleList[1] = second;
-    draw_triangle(0, r, g, b); // slot 0 first: at equal depth the later triangle wins
-    draw_triangle(1, r, g, b);
+// Draws (a, b, c) from slot 0, then (d, e, f) from slot 1, in the same colour. The surfaces project each grid
+// point once for the quads that share it. Inline: the points go straight to the draws.
+inline void draw_surface_quad(const ProjectedVertex &a, const ProjectedVertex &b, const ProjectedVertex &c,
+                              const ProjectedVertex &d, const ProjectedVertex &e, const ProjectedVertex &f,
+                              float r, float g, float bl) {
+    draw_projected_triangle(0, a, b, c, r, g, bl); // slot 0 first: at equal depth the later triangle wins
+    draw_projected_triangle(1, d, e, f, r, g, bl);
 }
 
 } // namespace hovetra

@@ -75,6 +75,23 @@ void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, flo
     if (hovetra::test::ForwardDraws) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
 }
 
+void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
+    const hovetra::ProjectedVertex &v2, float r, float g, float b);
+
+// Logged as draw_triangle logs the slot it is about to draw.
+void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
+    const hovetra::ProjectedVertex &v2, float r, float g, float b) {
+    if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
+        DrawLog[DrawCount] = DrawCall{false, hovetra::Triangle{{v0.v, v1.v, v2.v}}, {}, r, g, b};
+    ++DrawCount;
+    ++hovetra::test::TriangleDraws;
+    if (hovetra::test::ForwardDraws)
+        __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(index, v0, v1, v2, r, g,
+                                                                                      b);
+}
+
 void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
         DrawLog[DrawCount] = DrawCall{true, {}, hovetra::SphereList[index], r, g, b};

@@ -108,9 +108,11 @@ TEST_F(PillarField, PlacedCornersAreThePointsEachTriangleWouldPlace) {
     };
     Vector3 corners[8];
     place_cube_corners(place, corners);
+    ProjectedVertex projected[8];
+    project_corners(corners, projected);
     const CubeCornerNumbers numbers = number_cube_corners();
     for (int j = 1; j <= 12; ++j) {
-        draw_placed_corners(j, numbers, corners, 1.0f, 1.0f, 1.0f);
+        draw_projected_corners(j, numbers, projected, 1.0f, 1.0f, 1.0f);
         draw_placed(j, place, 1.0f, 1.0f, 1.0f);
     }
     ASSERT_EQ(test::TriangleDraws, 24);

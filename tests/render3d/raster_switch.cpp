@@ -40,6 +40,23 @@ void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, flo
                                                          hovetra::testing::screen_target());
 }
 
+void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
+    const hovetra::ProjectedVertex &v2, float r, float g, float b);
+
+// Switched, the slot is filled with the three vertices and scanned straightforwardly, projections and all.
+void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
+    const hovetra::ProjectedVertex &v2, float r, float g, float b) {
+    if (!UseStraightforwardScans)
+        return __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(index, v0, v1,
+                                                                                             v2, r, g, b);
+    if (index < 0 || index >= hovetra::TRIANGLE_CAPACITY) return;
+    hovetra::TriangleList[index] = Triangle{{v0.v, v1.v, v2.v}};
+    hovetra::testing::straightforward_rasterize_triangle(hovetra::TriangleList[index], r, g, b,
+                                                         hovetra::testing::screen_target());
+}
+
 void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (!UseStraightforwardScans) return __real__ZN7hovetra11draw_sphereEifff(index, r, g, b);
     if (index < 0 || index >= hovetra::SPHERE_CAPACITY) return;

@@ -228,6 +228,66 @@ TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
     EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
 }
 
+// Vertices projected once and drawn by draw_projected_triangle give the screen and the slot exactly what
+// draw_triangle gives them from the same vertices in the slot, deferred or not, with and without overlay.
+TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDraws) {
+    std::mt19937 rng(1213);
+    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+    const float focals[] = {100.0f, 30.0f, -60.0f, 0.0f};
+    static float frame[std::size(FrameBuffer)], depth[std::size(DepthBuffer)];
+    int drawn_cells = 0;
+    struct Mode {
+        bool overlay, deferred;
+    };
+    const Mode modes[] = {
+        {false, false}, {true, false}, {false, true}}; // deferral is for screens without overlay
+    for (const Kind &kind : KINDS)
+        for (float focal : focals)
+            for (const Mode &mode : modes) {
+                SCOPED_TRACE(std::string(kind.name) + ", focal " + std::to_string(focal));
+                FocalLength = focal;
+                OverlayFlag = mode.overlay;
+                const bool deferred = mode.deferred;
+                fill_grids(rng);
+                std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
+                std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
+                Triangle batch[40], slots[40];
+                float colours[40][3];
+                for (int n = 0; n < 40; ++n) {
+                    batch[n] = kind.make(rng);
+                    for (float &c : colours[n]) c = colour(rng);
+                }
+                // Through the slot.
+                if (deferred) begin_deferred_light();
+                for (int n = 0; n < 40; ++n) {
+                    TriangleList[2] = batch[n];
+                    draw_triangle(2, colours[n][0], colours[n][1], colours[n][2]);
+                    slots[n] = TriangleList[2];
+                }
+                if (deferred) end_deferred_light();
+                std::memcpy(frame, FrameBuffer, sizeof frame);
+                std::memcpy(depth, DepthBuffer, sizeof depth);
+                // Projected once, as the scenes share them.
+                std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
+                std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
+                if (deferred) begin_deferred_light();
+                for (int n = 0; n < 40; ++n) {
+                    const ProjectedVertex p[3] = {project_vertex(batch[n].v[0]),
+                                                  project_vertex(batch[n].v[1]),
+                                                  project_vertex(batch[n].v[2])};
+                    draw_projected_triangle(2, p[0], p[1], p[2], colours[n][0], colours[n][1], colours[n][2]);
+                    ASSERT_TRUE(same_bits(&TriangleList[2], &slots[n], sizeof(Triangle))) << "triangle " << n;
+                }
+                if (deferred) end_deferred_light();
+                ASSERT_TRUE(same_bits(frame, FrameBuffer, sizeof frame));
+                ASSERT_TRUE(same_bits(depth, DepthBuffer, sizeof depth));
+                for (float d : depth) drawn_cells += d != EMPTY_DEPTH;
+            }
+    FocalLength = 100.0f;
+    OverlayFlag = 0;
+    EXPECT_GT(drawn_cells, 50000); // the comparison saw cells drawn
+}
+
 // Each kind of triangle drawn over a wall just beyond its nearest vertex: whether a box wholly behind what is
 // there can be left unscanned turns on the roundings of the weights and the depth, so the wall sits a little
 // nearer than the vertex, at its depth, one float step beyond it and a little further.

@@ -32,6 +32,22 @@ extern "C" void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, f
     if (PassDrawsOn) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
 }
 
+extern "C" void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1, const ProjectedVertex &v2, float r,
+    float g, float b);
+
+// Recorded as draw_triangle records the slot it is about to draw.
+extern "C" void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+    int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1, const ProjectedVertex &v2, float r,
+    float g, float b) {
+    if (TriangleDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < TRIANGLE_CAPACITY)
+        TriangleDraws[TriangleDrawCount] = {index, r, g, b, Triangle{{v0.v, v1.v, v2.v}}};
+    ++TriangleDrawCount;
+    if (PassDrawsOn)
+        __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(index, v0, v1, v2, r, g,
+                                                                                      b);
+}
+
 extern "C" void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (SphereDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < SPHERE_CAPACITY)
         SphereDraws[SphereDrawCount] = {index, r, g, b, SphereList[index]};
