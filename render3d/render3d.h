@@ -107,7 +107,10 @@ void flush_deferred_light(const RasterTarget &target);
 void begin_deferred_light();
 void end_deferred_light();
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
-int clamp_bound(double v, int limit);
+inline int clamp_bound(double v, int limit) {
+    const double low = v > 0.0 ? v : 0.0; // also NaN, so no conversion can overflow
+    return static_cast<int>(low < limit ? low : limit);
+}
 
 // Grid cell of scan point (i, j).
 inline int raster_cell(const RasterTarget &target, int i, int j) {
