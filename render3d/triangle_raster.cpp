@@ -196,13 +196,12 @@ inline int64_t floor_of(double v) {
 // at most 813 u M^2 / |X0|, which the second test of slacks_bounded keeps below 5.5e-4 M; 100 py then lies
 // within 100 Y of the triangle's Y range widened by 1.6e-2 M. Both keep a margin of 2e-4 M on each side, far
 // above the roundings of the tests themselves.
-ALWAYS_INLINE bool trim_box(const RasterTarget &target, const Projection &p, double M, int &colLo, int &colHi,
-                            int &rowLo, int &rowHi) {
+// The triangle's X range is x_min..x_max and its Y range y_min..y_max.
+ALWAYS_INLINE bool trim_box(const RasterTarget &target, double x_min, double x_max, double y_min, double y_max,
+                            double M, int &colLo, int &colHi, int &rowLo, int &rowHi) {
     const double margin = 2e-4 * M;
-    const double x_lo = std::min(std::min(p.X0, p.X1), p.X2) - margin;
-    const double x_hi = std::max(std::max(p.X0, p.X1), p.X2) + margin;
-    const double y_lo = std::min(std::min(p.Y0, p.Y1), p.Y2) - margin;
-    const double y_hi = std::max(std::max(p.Y0, p.Y1), p.Y2) + margin;
+    const double x_lo = x_min - margin, x_hi = x_max + margin;
+    const double y_lo = y_min - margin, y_hi = y_max + margin;
     // The first column c with c - centre_x >= x_lo and the last with c - centre_x <= x_hi, likewise rows:
     // without a loop whose length the branch predictor cannot know. Plain magnitudes keep the ends far
     // inside 64-bit integers.
@@ -649,10 +648,12 @@ ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float
     const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
 
     const double cx = target.centre_x, cy = target.centre_y;
-    int colLo = clamp_bound(std::min(std::min(p.X0, p.X1), p.X2) + cx, target.last_column);
-    int colHi = clamp_bound(std::max(std::max(p.X0, p.X1), p.X2) + cx, target.last_column);
-    int rowLo = clamp_bound(std::min(std::min(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
-    int rowHi = clamp_bound(std::max(std::max(p.Y0, p.Y1), p.Y2) + cy, target.last_row);
+    const double x_min = std::min(std::min(p.X0, p.X1), p.X2), x_max = std::max(std::max(p.X0, p.X1), p.X2);
+    const double y_min = std::min(std::min(p.Y0, p.Y1), p.Y2), y_max = std::max(std::max(p.Y0, p.Y1), p.Y2);
+    int colLo = clamp_bound(x_min + cx, target.last_column);
+    int colHi = clamp_bound(x_max + cx, target.last_column);
+    int rowLo = clamp_bound(y_min + cy, target.last_row);
+    int rowHi = clamp_bound(y_max + cy, target.last_row);
 
     // Rows in py units: j = py + centre_y.
     int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
@@ -666,7 +667,7 @@ ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float
     double M = 0.0;
     if (plain && slacks_bounded(p, px_box, py_box, M)) {
         // The columns and rows beside the triangle draw nothing: mostly one of each, often all.
-        if (!trim_box(target, p, M, colLo, colHi, rowLo, rowHi)) return;
+        if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return;
         pyLo = rowLo - target.centre_y;
         pyHi = rowHi - target.centre_y;
         // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
@@ -730,6 +731,57 @@ ProjectedVertex project_vertex(Vector3 v) {
     const Vector3 n = nudged(v);
     const double s = perspective_scale(n.z);
     return {v, n.x * s, n.y * s};
+}
+
+// Whether face f of a solid can land nowhere on the screen, drawn now or later in the frame, for the
+// reasons the scan itself returns early: every face's set-up is plain with bounded slacks, so each face's box
+// lies within the solid's, is trimmed at least as far, and is hidden wherever the solid's box is.
+bool projected_triangles_hidden(const ProjectedVertex *vertices, const uint8_t (*faces)[3], int face_count) {
+    const RasterTarget target = screen_target();
+    double x_min = HUGE_VAL, x_max = -HUGE_VAL, y_min = HUGE_VAL, y_max = -HUGE_VAL, M = 0.0;
+    float z_max = -HUGE_VALF;
+    double z_abs = 0.0;
+    for (int f = 0; f < face_count; ++f) {
+        const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]], &c = vertices[faces[f][2]];
+        const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+        const double fx_min = std::min(std::min(p.X0, p.X1), p.X2), fx_max = std::max(std::max(p.X0, p.X1), p.X2);
+        const double fy_min = std::min(std::min(p.Y0, p.Y1), p.Y2), fy_max = std::max(std::max(p.Y0, p.Y1), p.Y2);
+        // The face's box and its scan-point magnitudes, as the scan works them before trimming.
+        const int colLo = clamp_bound(fx_min + target.centre_x, target.last_column);
+        const int colHi = clamp_bound(fx_max + target.centre_x, target.last_column);
+        const int pyLo = clamp_bound(fy_min + target.centre_y, target.last_row) - target.centre_y;
+        const int pyHi = clamp_bound(fy_max + target.centre_y, target.last_row) - target.centre_y;
+        const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
+        const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
+        double face_M = 0.0;
+        if (!plain_magnitudes(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
+        M = std::max(M, face_M);
+        x_min = std::min(x_min, fx_min);
+        x_max = std::max(x_max, fx_max);
+        y_min = std::min(y_min, fy_min);
+        y_max = std::max(y_max, fy_max);
+        for (const ProjectedVertex *v : {&a, &b, &c}) {
+            const float z = nudged(v->v).z;
+            if (!(std::fabs(z) <= 1e30f)) return false; // also NaN
+            z_max = std::max(z_max, z);
+            z_abs = std::max(z_abs, static_cast<double>(std::fabs(z)));
+        }
+    }
+    if (face_count == 0) return true;
+    int colLo = clamp_bound(x_min + target.centre_x, target.last_column);
+    int colHi = clamp_bound(x_max + target.centre_x, target.last_column);
+    int rowLo = clamp_bound(y_min + target.centre_y, target.last_row);
+    int rowHi = clamp_bound(y_max + target.centre_y, target.last_row);
+    if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return true;
+    float shallowest = 0.0f;
+    return box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) &&
+           shallowest > nearest_landing_depth(z_max, z_abs);
+}
+
+void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
+                               const ProjectedVertex &v2) {
+    if (index < 0 || index >= TRIANGLE_CAPACITY) return;
+    TriangleList[index] = Triangle{{nudged(v0.v), nudged(v1.v), nudged(v2.v)}};
 }
 
 void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,

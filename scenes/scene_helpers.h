@@ -72,11 +72,24 @@ inline void draw_projected_corners(int32_t slot, const CubeCornerNumbers &number
     draw_projected_triangle(0, corners[of[0]], corners[of[1]], corners[of[2]], r, g, b);
 }
 
-// The whole cube of corners placed once, slot by slot in one colour.
+// Whether no triangle of the cube could land now or later in the frame: it may be left out.
+inline bool cube_hidden(const CubeCornerNumbers &numbers, const ProjectedVertex corners[8]) {
+    return projected_triangles_hidden(corners, numbers.of + 1, 12);
+}
+
+// What drawing the cube leaves in the work slot, for a cube left out.
+inline void record_cube(const CubeCornerNumbers &numbers, const ProjectedVertex corners[8]) {
+    const uint8_t *of = numbers.of[12];
+    record_projected_triangle(0, corners[of[0]], corners[of[1]], corners[of[2]]);
+}
+
+// The whole cube of corners placed once, slot by slot in one colour; one test leaves out a cube that is
+// hidden or off the screen.
 inline void draw_placed_cube(const CubeCornerNumbers &numbers, const Vector3 corners[8], float r, float g,
                              float b) {
     ProjectedVertex projected[8];
     project_corners(corners, projected);
+    if (cube_hidden(numbers, projected)) return record_cube(numbers, projected);
     for (int j = 1; j <= 12; ++j) draw_projected_corners(j, numbers, projected, r, g, b);
 }
 

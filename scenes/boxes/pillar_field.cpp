@@ -49,10 +49,14 @@ void draw_pillar_field(float T, const float *s) {
             ProjectedVertex cube_projected[8], pillar_projected[8];
             project_corners(cube, cube_projected);
             project_corners(pillar, pillar_projected);
+            // A cube or pillar hidden or off the screen is left out; the pillar's last face is the last draw.
+            const bool cube_out = cube_hidden(numbers, cube_projected);
+            const bool pillar_out = cube_hidden(numbers, pillar_projected);
             for (int j = 1; j <= 12; ++j) {
-                draw_projected_corners(j, numbers, cube_projected, k, k, 1.0f - k);
-                draw_projected_corners(j, numbers, pillar_projected, 0.5f, k, 0.5f);
+                if (!cube_out) draw_projected_corners(j, numbers, cube_projected, k, k, 1.0f - k);
+                if (!pillar_out) draw_projected_corners(j, numbers, pillar_projected, 0.5f, k, 0.5f);
             }
+            if (pillar_out) record_cube(numbers, pillar_projected);
         }
     end_deferred_light();
 }
