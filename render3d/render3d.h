@@ -73,8 +73,9 @@ void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const Pro
                              const ProjectedVertex &v2, float r, float g, float b);
 // Whether none of the triangles vertices[faces[f][0..2]], f < face_count, could land on the screen if drawn
 // now or later in the frame (depths only grow until the screen is cleared): one test for a solid behind what
-// is drawn or off the screen. False when it cannot tell.
-bool projected_triangles_hidden(const ProjectedVertex *vertices, const uint8_t (*faces)[3], int face_count);
+// is drawn or off the screen. The faces use only the vertex_count vertices; false when it cannot tell.
+bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3],
+                                int face_count);
 // Leaves slot index as draw_projected_triangle would, without drawing: for the last face of a solid left out.
 void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
                                const ProjectedVertex &v2);

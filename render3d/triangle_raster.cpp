@@ -733,45 +733,44 @@ ProjectedVertex project_vertex(Vector3 v) {
     return {v, n.x * s, n.y * s};
 }
 
-// Whether face f of a solid can land nowhere on the screen, drawn now or later in the frame, for the
-// reasons the scan itself returns early: every face's set-up is plain with bounded slacks, so each face's box
-// lies within the solid's, is trimmed at least as far, and is hidden wherever the solid's box is.
-bool projected_triangles_hidden(const ProjectedVertex *vertices, const uint8_t (*faces)[3], int face_count) {
+// Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
+// trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least as
+// far with a margin of the largest M; the slacks, bounded over the solid's box, are bounded over each face's;
+// the solid's nearest depth is at least each face's. A projected X of 0 counts as the 0.0001 that a face with
+// it first makes of it.
+bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3],
+                                int face_count) {
+    if (vertex_count <= 0 || face_count <= 0) return face_count <= 0;
     const RasterTarget target = screen_target();
-    double x_min = HUGE_VAL, x_max = -HUGE_VAL, y_min = HUGE_VAL, y_max = -HUGE_VAL, M = 0.0;
+    double x_min = HUGE_VAL, x_max = -HUGE_VAL, y_min = HUGE_VAL, y_max = -HUGE_VAL;
     float z_max = -HUGE_VALF;
     double z_abs = 0.0;
-    for (int f = 0; f < face_count; ++f) {
-        const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]], &c = vertices[faces[f][2]];
-        const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
-        const double fx_min = std::min(std::min(p.X0, p.X1), p.X2), fx_max = std::max(std::max(p.X0, p.X1), p.X2);
-        const double fy_min = std::min(std::min(p.Y0, p.Y1), p.Y2), fy_max = std::max(std::max(p.Y0, p.Y1), p.Y2);
-        // The face's box and its scan-point magnitudes, as the scan works them before trimming.
-        const int colLo = clamp_bound(fx_min + target.centre_x, target.last_column);
-        const int colHi = clamp_bound(fx_max + target.centre_x, target.last_column);
-        const int pyLo = clamp_bound(fy_min + target.centre_y, target.last_row) - target.centre_y;
-        const int pyHi = clamp_bound(fy_max + target.centre_y, target.last_row) - target.centre_y;
-        const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
-        const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
-        double face_M = 0.0;
-        if (!plain_magnitudes(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
-        M = std::max(M, face_M);
-        x_min = std::min(x_min, fx_min);
-        x_max = std::max(x_max, fx_max);
-        y_min = std::min(y_min, fy_min);
-        y_max = std::max(y_max, fy_max);
-        for (const ProjectedVertex *v : {&a, &b, &c}) {
-            const float z = nudged(v->v).z;
-            if (!(std::fabs(z) <= 1e30f)) return false; // also NaN
-            z_max = std::max(z_max, z);
-            z_abs = std::max(z_abs, static_cast<double>(std::fabs(z)));
-        }
+    for (int k = 0; k < vertex_count; ++k) {
+        const ProjectedVertex &v = vertices[k];
+        if (!(std::fabs(v.X) <= 1e15) || !(std::fabs(v.Y) <= 1e15)) return false; // also NaN
+        x_min = std::min(x_min, v.X);
+        x_max = std::max(x_max, v.X == 0.0 ? 0.0001 : v.X);
+        y_min = std::min(y_min, v.Y);
+        y_max = std::max(y_max, v.Y);
+        const float z = nudged(v.v).z;
+        if (!(std::fabs(z) <= 1e30f)) return false; // also NaN
+        z_max = std::max(z_max, z);
+        z_abs = std::max(z_abs, static_cast<double>(std::fabs(z)));
     }
-    if (face_count == 0) return true;
     int colLo = clamp_bound(x_min + target.centre_x, target.last_column);
     int colHi = clamp_bound(x_max + target.centre_x, target.last_column);
     int rowLo = clamp_bound(y_min + target.centre_y, target.last_row);
     int rowHi = clamp_bound(y_max + target.centre_y, target.last_row);
+    const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
+    const int py_box = std::max(std::abs(rowLo - target.centre_y), std::abs(rowHi - target.centre_y));
+    double M = 0.0;
+    for (int f = 0; f < face_count; ++f) {
+        const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]], &c = vertices[faces[f][2]];
+        const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+        double face_M = 0.0;
+        if (!plain_magnitudes(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
+        M = std::max(M, face_M);
+    }
     if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return true;
     float shallowest = 0.0f;
     return box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) &&

@@ -74,7 +74,7 @@ inline void draw_projected_corners(int32_t slot, const CubeCornerNumbers &number
 
 // Whether no triangle of the cube could land now or later in the frame: it may be left out.
 inline bool cube_hidden(const CubeCornerNumbers &numbers, const ProjectedVertex corners[8]) {
-    return projected_triangles_hidden(corners, numbers.of + 1, 12);
+    return projected_triangles_hidden(corners, 8, numbers.of + 1, 12);
 }
 
 // What drawing the cube leaves in the work slot, for a cube left out.
