@@ -197,8 +197,8 @@ inline int64_t floor_of(double v) {
 // within 100 Y of the triangle's Y range widened by 1.6e-2 M. Both keep a margin of 2e-4 M on each side, far
 // above the roundings of the tests themselves.
 // The triangle's X range is x_min..x_max and its Y range y_min..y_max.
-ALWAYS_INLINE bool trim_box(const RasterTarget &target, double x_min, double x_max, double y_min, double y_max,
-                            double M, int &colLo, int &colHi, int &rowLo, int &rowHi) {
+ALWAYS_INLINE bool trim_box(const RasterTarget &target, double x_min, double x_max, double y_min,
+                            double y_max, double M, int &colLo, int &colHi, int &rowLo, int &rowHi) {
     const double margin = 2e-4 * M;
     const double x_lo = x_min - margin, x_hi = x_max + margin;
     const double y_lo = y_min - margin, y_hi = y_max + margin;
@@ -734,10 +734,10 @@ ProjectedVertex project_vertex(Vector3 v) {
 }
 
 // Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
-// trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least as
-// far with a margin of the largest M; the slacks, bounded over the solid's box, are bounded over each face's;
-// the solid's nearest depth is at least each face's. A projected X of 0 counts as the 0.0001 that a face with
-// it first makes of it.
+// trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least
+// as far with a margin of the largest M; the slacks, bounded over the solid's box, are bounded over each
+// face's; the solid's nearest depth is at least each face's. A projected X of 0 counts as the 0.0001 that a
+// face with it first makes of it.
 bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3],
                                 int face_count) {
     if (vertex_count <= 0 || face_count <= 0) return face_count <= 0;
@@ -765,7 +765,8 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
     const int py_box = std::max(std::abs(rowLo - target.centre_y), std::abs(rowHi - target.centre_y));
     double M = 0.0;
     for (int f = 0; f < face_count; ++f) {
-        const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]], &c = vertices[faces[f][2]];
+        const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]],
+                              &c = vertices[faces[f][2]];
         const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
         double face_M = 0.0;
         if (!plain_magnitudes(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;

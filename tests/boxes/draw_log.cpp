@@ -92,6 +92,12 @@ void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_f
                                                                                       b);
 }
 
+// Every cube is drawn and logged, also one the renderer could leave out as hidden.
+bool __wrap__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
+    const hovetra::ProjectedVertex *, int, const uint8_t (*)[3], int) {
+    return false;
+}
+
 void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
         DrawLog[DrawCount] = DrawCall{true, {}, hovetra::SphereList[index], r, g, b};

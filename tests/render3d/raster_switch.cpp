@@ -57,6 +57,17 @@ void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_f
                                                          hovetra::testing::screen_target());
 }
 
+bool __real__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
+    const hovetra::ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3], int face_count);
+
+// Switched, every solid is drawn: the straightforward scans leave nothing out.
+bool __wrap__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
+    const hovetra::ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3], int face_count) {
+    if (UseStraightforwardScans) return false;
+    return __real__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
+        vertices, vertex_count, faces, face_count);
+}
+
 void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (!UseStraightforwardScans) return __real__ZN7hovetra11draw_sphereEifff(index, r, g, b);
     if (index < 0 || index >= hovetra::SPHERE_CAPACITY) return;

@@ -5,6 +5,7 @@
 #include "straightforward_raster.h"
 
 #include "platform/offline/offline.h"
+#include "scenes/scene_helpers.h"
 #include "scenes/scenes.h"
 
 #include <algorithm>
@@ -286,6 +287,68 @@ TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDraws) {
     FocalLength = 100.0f;
     OverlayFlag = 0;
     EXPECT_GT(drawn_cells, 50000); // the comparison saw cells drawn
+}
+
+// A cube the renderer may leave out as hidden must be one whose twelve faces, scanned straightforwardly,
+// change no colour or depth bit. Cubes of every size, on and off the screen, some with corners on the centre
+// lines, over walls at depths about their own; enough of them must be left out, for either reason, and enough
+// drawn.
+TEST(ScanEquivalence, CubesLeftOutAsHiddenDrawNothing) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), size(0.01f, 30.0f), angle(0.0f, 6.3f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    static float frame[std::size(FrameBuffer)], depth[std::size(DepthBuffer)];
+    load_unit_cube();
+    const CubeCornerNumbers numbers = number_cube_corners();
+    int off_screen = 0, behind = 0, drawn = 0;
+    for (int n = 0; n < 6000; ++n) {
+        FocalLength = n % 3 == 0 ? 45.0f : 100.0f;
+        // A third of the cubes face the screen squarely: their front face lies wholly at the nearest depth.
+        const Matrix3 m = n % 3 == 1 ? rotation_matrix(0.0f, 0.0f, 0.0f)
+                                     : rotation_matrix(angle(rng), angle(rng), angle(rng));
+        const float s = size(rng) * (pick(rng) == 0 ? 1e-3f : 1.0f);
+        Vector3 centre = {unit(rng) * 120.0f, unit(rng) * 80.0f, unit(rng) * 40.0f};
+        if (pick(rng) == 0) centre.x = centre.y = 0.0f; // corners on the centre lines
+        Vector3 corners[8];
+        place_cube_corners(
+            [&](Vector3 v) {
+                const Vector3 p = transform_point(m, {v.x * s, v.y * s, v.z * s});
+                return Vector3{p.x + centre.x, p.y + centre.y, p.z + centre.z};
+            },
+            corners);
+        if (pick(rng) == 0) corners[pick(rng) % 8].x = 0.0f; // a projected X of exactly 0
+        ProjectedVertex projected[8];
+        project_corners(corners, projected);
+        // A wall near the cube's depth with holes of nearer or farther cells, or a flat one a hair either
+        // side of its nearest corner (nearer is larger).
+        float nearest = -INF;
+        for (const Vector3 &c : corners) nearest = std::max(nearest, c.z);
+        const float hair[] = {-1e-2f, -1e-3f, -1e-5f, 0.0f, 1e-7f, 1e-5f, 1e-3f};
+        const bool flat = n % 2 == 1;
+        const float wall = flat ? nearest + std::fabs(nearest) * hair[pick(rng) % 7]
+                                : centre.z + (unit(rng) + 1.0f) * 1.5f * s;
+        for (size_t cell = 0; cell < std::size(DepthBuffer); ++cell) {
+            DepthBuffer[cell] = !flat && pick(rng) == 0 ? wall + unit(rng) * s : wall;
+            FrameBuffer[cell * 3] = FrameBuffer[cell * 3 + 1] = FrameBuffer[cell * 3 + 2] = 0.5f;
+        }
+        std::memcpy(frame, FrameBuffer, sizeof frame);
+        std::memcpy(depth, DepthBuffer, sizeof depth);
+        const bool hidden = cube_hidden(numbers, projected);
+        testing::UseStraightforwardScans = true;
+        for (int j = 1; j <= 12; ++j) draw_projected_corners(j, numbers, projected, 1.0f, 0.0f, 0.0f);
+        testing::UseStraightforwardScans = false;
+        const bool unchanged =
+            same_bits(frame, FrameBuffer, sizeof frame) && same_bits(depth, DepthBuffer, sizeof depth);
+        if (hidden) {
+            ASSERT_TRUE(unchanged) << "cube " << n << " left out but draws";
+            (std::fabs(centre.x) > 60.0f || std::fabs(centre.y) > 40.0f ? off_screen : behind) += 1;
+        }
+        drawn += !unchanged;
+    }
+    FocalLength = 100.0f;
+    EXPECT_GT(off_screen, 300);
+    EXPECT_GT(behind, 300);
+    EXPECT_GT(drawn, 300);
 }
 
 // Each kind of triangle drawn over a wall just beyond its nearest vertex: whether a box wholly behind what is
