@@ -116,8 +116,9 @@ void begin_deferred_light();
 void end_deferred_light();
 // A float bound clamped to 0..limit and truncated; NaN and -inf give 0, +inf gives limit.
 inline int clamp_bound(double v, int limit) {
-    const double low = v > 0.0 ? v : 0.0; // also NaN, so no conversion can overflow
-    return static_cast<int>(low < limit ? low : limit);
+    if (!(v > 0.0)) return 0; // also NaN, so no conversion can overflow
+    if (v >= limit) return limit;
+    return static_cast<int>(v);
 }
 
 // Grid cell of scan point (i, j).

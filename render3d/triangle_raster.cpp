@@ -173,16 +173,6 @@ inline double nearest_landing_depth(double z_max, double z_abs) {
     return z_max + z_abs * 1e-4 + 1e-30;
 }
 
-// The least integer at or above v and the greatest at or below it, for |v| below 2^62.
-inline int64_t ceil_of(double v) {
-    const int64_t k = static_cast<int64_t>(v);
-    return k + (static_cast<double>(k) < v);
-}
-inline int64_t floor_of(double v) {
-    const int64_t k = static_cast<int64_t>(v);
-    return k - (static_cast<double>(k) > v);
-}
-
 // Shrinks the box of a triangle with bounded slacks (slacks_bounded, which gave M) to the columns and rows
 // where a point can pass; false when none is left. The box's low ends lie below the triangle's least X and
 // Y by the fraction that truncation drops, so one column and one row mostly go, and a box clamped to an edge
@@ -202,14 +192,11 @@ ALWAYS_INLINE bool trim_box(const RasterTarget &target, double x_min, double x_m
     const double margin = 2e-4 * M;
     const double x_lo = x_min - margin, x_hi = x_max + margin;
     const double y_lo = y_min - margin, y_hi = y_max + margin;
-    // The first column c with c - centre_x >= x_lo and the last with c - centre_x <= x_hi, likewise rows:
-    // without a loop whose length the branch predictor cannot know. Plain magnitudes keep the ends far
-    // inside 64-bit integers.
-    colLo = static_cast<int>(std::max<int64_t>(colLo, ceil_of(x_lo) + target.centre_x));
-    colHi = static_cast<int>(std::min<int64_t>(colHi, floor_of(x_hi) + target.centre_x));
-    rowLo = static_cast<int>(std::max<int64_t>(rowLo, ceil_of(y_lo) + target.centre_y));
-    rowHi = static_cast<int>(std::min<int64_t>(rowHi, floor_of(y_hi) + target.centre_y));
-    return (colLo <= colHi) & (rowLo <= rowHi);
+    while (colLo <= colHi && colLo - target.centre_x < x_lo) ++colLo;
+    while (colLo <= colHi && colHi - target.centre_x > x_hi) --colHi;
+    while (rowLo <= rowHi && rowLo - target.centre_y < y_lo) ++rowLo;
+    while (rowLo <= rowHi && rowHi - target.centre_y > y_hi) --rowHi;
+    return colLo <= colHi && rowLo <= rowHi;
 }
 
 // Whether every cell of the box lies deeper than z_max, and then the shallowest depth among them.
