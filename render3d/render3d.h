@@ -61,10 +61,11 @@ extern Sphere SphereList[SPHERE_CAPACITY]; // record 0 is the work record
 
 // Flat-shaded, depth-tested triangle with squared point-light shade; nudges the slot in place.
 void draw_triangle(int32_t index, float r, float g, float b);
-// A vertex and where draw_triangle projects it (nudged) at the current FocalLength.
+// A vertex, as draw_triangle nudges it, and where it projects at the current FocalLength.
 struct ProjectedVertex {
-    Vector3 v;
+    Vector3 v, nudged;
     double X, Y;
+    bool plain; // X and Y neither huge nor tiny: the scan's bounds on its roundings hold
 };
 ProjectedVertex project_vertex(Vector3 v);
 // draw_triangle of slot index filled with v0, v1, v2, each projected once for all the triangles it belongs

@@ -126,17 +126,18 @@ struct WeightPlane {
 constexpr double UNIT_ROUNDOFF = 1.0 / 9007199254740992.0; // 2^-53
 constexpr double SLACK_FACTOR = 64.0 * UNIT_ROUNDOFF; // over the 13 roundings of a weight and 10 of a plane
 
-// Set-up values whose scan-point arithmetic neither overflows nor underflows, so that the roundings
-// of inside_weights stay within the slack of weight_planes.
-ALWAYS_INLINE bool plain_magnitudes(const Projection &p) {
-    Longs2 plain = {!p.guarded ? -1 : 0, -1};
-    for (const Doubles2 v : {Doubles2{p.X0, p.Y0}, Doubles2{p.X1, p.Y1}, Doubles2{p.X2, p.Y2}}) {
-        const Doubles2 a = lane_fabs(v);
-        plain &= (a <= 1e15) & ((a == 0.0) | (a >= 1e-15)); // NaN fails
-    }
+// Plain magnitudes: set-up values whose scan-point arithmetic neither overflows nor underflows, so that the
+// roundings of inside_weights stay within the slack of weight_planes. Each projected vertex's part (X0 is
+// plain whether or not it was guarded from 0)...
+inline Longs2 plain_point(double X, double Y) {
+    const Doubles2 a = lane_fabs(Doubles2{X, Y});
+    return (a <= 1e15) & ((a == 0.0) | (a >= 1e-15)); // NaN fails
+}
+
+// ... and the set-up's, for vertices already found plain.
+ALWAYS_INLINE bool plain_setup(const Projection &p) {
     const Doubles2 a = lane_fabs(Doubles2{p.D1, p.Den});
-    plain &= (a <= 1e31) & (a >= 1e-30);
-    return all_lanes(plain);
+    return all_lanes((a <= 1e31) & (a >= 1e-30) & Longs2{!p.guarded ? -1 : 0, -1});
 }
 
 // Whether the weights of a triangle with plain magnitudes, at scan points within px_max and py_max of the
@@ -558,8 +559,8 @@ inline void defer_cell(int cell, int32_t triangle, const float w[3]) {
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
 template <bool Defer>
-ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float r, float g, float b,
-                                  const RasterTarget &target);
+ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
+                                  float g, float b, const RasterTarget &target);
 
 } // namespace
 
@@ -625,13 +626,16 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
         if (x == z) v.z = z = static_cast<float>(z + 0.002);
         V[k] = {x, y, z};
     }
-    scan_projected<Defer>(V, project(V[0], V[1], V[2]), r, g, b, target);
+    const Projection p = project(V[0], V[1], V[2]);
+    const bool vertices_plain =
+        all_lanes(plain_point(p.X0, p.Y0) & plain_point(p.X1, p.Y1) & plain_point(p.X2, p.Y2));
+    scan_projected<Defer>(V, p, vertices_plain, r, g, b, target);
 }
 
 // The scan of a nudged triangle V and its set-up p.
 template <bool Defer>
-ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float r, float g, float b,
-                                  const RasterTarget &target) {
+ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
+                                  float g, float b, const RasterTarget &target) {
     const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
 
     const double cx = target.centre_x, cy = target.centre_y;
@@ -650,7 +654,7 @@ ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, float
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
     const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
-    const bool plain = plain_magnitudes(p);
+    const bool plain = vertices_plain && plain_setup(p);
     double M = 0.0;
     if (plain && slacks_bounded(p, px_box, py_box, M)) {
         // The columns and rows beside the triangle draw nothing: mostly one of each, often all.
@@ -717,7 +721,8 @@ RasterTarget screen_target() {
 ProjectedVertex project_vertex(Vector3 v) {
     const Vector3 n = nudged(v);
     const double s = perspective_scale(n.z);
-    return {v, n.x * s, n.y * s};
+    const double X = n.x * s, Y = n.y * s;
+    return {v, n, X, Y, all_lanes(plain_point(X, Y))};
 }
 
 // Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
@@ -734,12 +739,12 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
     double z_abs = 0.0;
     for (int k = 0; k < vertex_count; ++k) {
         const ProjectedVertex &v = vertices[k];
-        if (!(std::fabs(v.X) <= 1e15) || !(std::fabs(v.Y) <= 1e15)) return false; // also NaN
+        if (!v.plain) return false;
         x_min = std::min(x_min, v.X);
         x_max = std::max(x_max, v.X == 0.0 ? 0.0001 : v.X);
         y_min = std::min(y_min, v.Y);
         y_max = std::max(y_max, v.Y);
-        const float z = nudged(v.v).z;
+        const float z = v.nudged.z;
         if (!(std::fabs(z) <= 1e30f)) return false; // also NaN
         z_max = std::max(z_max, z);
         z_abs = std::max(z_abs, static_cast<double>(std::fabs(z)));
@@ -756,7 +761,7 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
                               &c = vertices[faces[f][2]];
         const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
         double face_M = 0.0;
-        if (!plain_magnitudes(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
+        if (!plain_setup(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
         M = std::max(M, face_M);
     }
     if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return true;
@@ -768,21 +773,22 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
 void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
                                const ProjectedVertex &v2) {
     if (index < 0 || index >= TRIANGLE_CAPACITY) return;
-    TriangleList[index] = Triangle{{nudged(v0.v), nudged(v1.v), nudged(v2.v)}};
+    TriangleList[index] = Triangle{{v0.nudged, v1.nudged, v2.nudged}};
 }
 
 void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
                              const ProjectedVertex &v2, float r, float g, float b) {
     if (index < 0 || index >= TRIANGLE_CAPACITY) return;
-    const Vector3 V[3] = {nudged(v0.v), nudged(v1.v), nudged(v2.v)};
+    const Vector3 V[3] = {v0.nudged, v1.nudged, v2.nudged};
     Triangle &t = TriangleList[index];
     for (int k = 0; k < 3; ++k) t.v[k] = V[k];
     const Projection p = projection_of(v0.X, v0.Y, v1.X, v1.Y, v2.X, v2.Y);
     const RasterTarget target = screen_target();
+    const bool vertices_plain = v0.plain & v1.plain & v2.plain;
     if (DeferLight && can_defer(target))
-        scan_projected<true>(V, p, r, g, b, target);
+        scan_projected<true>(V, p, vertices_plain, r, g, b, target);
     else
-        scan_projected<false>(V, p, r, g, b, target);
+        scan_projected<false>(V, p, vertices_plain, r, g, b, target);
 }
 
 void draw_triangle(int32_t index, float r, float g, float b) {
