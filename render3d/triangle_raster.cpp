@@ -727,23 +727,25 @@ ProjectedVertex project_vertex(Vector3 v) {
 
 // Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
 // trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least
-// as far with a margin of the largest M; the slacks, bounded over the solid's box, are bounded over each
-// face's; the solid's nearest depth is at least each face's. A projected X of 0 counts as the 0.0001 that a
-// face with it first makes of it.
+// as far with a margin of an M at least each face's; the slacks, bounded over the solid's box, are bounded
+// over each face's; the solid's nearest depth is at least each face's. A projected X of 0 counts as the
+// 0.0001 that a face with it first makes of it.
 bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3],
                                 int face_count) {
     if (vertex_count <= 0 || face_count <= 0) return face_count <= 0;
     const RasterTarget target = screen_target();
-    double x_min = HUGE_VAL, x_max = -HUGE_VAL, y_min = HUGE_VAL, y_max = -HUGE_VAL;
+    double x_min = HUGE_VAL, x_max = -HUGE_VAL, y_min = HUGE_VAL, y_max = -HUGE_VAL, extent = 0.0;
     float z_max = -HUGE_VALF;
     double z_abs = 0.0;
     for (int k = 0; k < vertex_count; ++k) {
         const ProjectedVertex &v = vertices[k];
         if (!v.plain) return false;
+        const double X = v.X == 0.0 ? 0.0001 : v.X; // as a face's X0
         x_min = std::min(x_min, v.X);
-        x_max = std::max(x_max, v.X == 0.0 ? 0.0001 : v.X);
+        x_max = std::max(x_max, X);
         y_min = std::min(y_min, v.Y);
         y_max = std::max(y_max, v.Y);
+        extent = std::max(extent, std::max(std::fabs(X), std::fabs(v.Y)));
         const float z = v.nudged.z;
         if (!(std::fabs(z) <= 1e30f)) return false; // also NaN
         z_max = std::max(z_max, z);
@@ -755,19 +757,22 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
     int rowHi = clamp_bound(y_max + target.centre_y, target.last_row);
     const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
     const int py_box = std::max(std::abs(rowLo - target.centre_y), std::abs(rowHi - target.centre_y));
-    double M = 0.0;
+    // At least every face's M: the box first, as a solid in sight needs no more.
+    const double M = std::max(std::max(extent, static_cast<double>(std::max(px_box, py_box))), 1.0);
+    if (trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) {
+        float shallowest = 0.0f;
+        if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) ||
+            !(shallowest > nearest_landing_depth(z_max, z_abs)))
+            return false;
+    }
     for (int f = 0; f < face_count; ++f) {
         const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]],
                               &c = vertices[faces[f][2]];
         const Projection p = projection_of(a.X, a.Y, b.X, b.Y, c.X, c.Y);
         double face_M = 0.0;
         if (!plain_setup(p) || !slacks_bounded(p, px_box, py_box, face_M)) return false;
-        M = std::max(M, face_M);
     }
-    if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return true;
-    float shallowest = 0.0f;
-    return box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) &&
-           shallowest > nearest_landing_depth(z_max, z_abs);
+    return true;
 }
 
 void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
