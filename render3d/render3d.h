@@ -68,6 +68,8 @@ struct ProjectedVertex {
     bool plain; // X and Y neither huge nor tiny: the scan's bounds on its roundings hold
 };
 ProjectedVertex project_vertex(Vector3 v);
+// project_vertex of count vertices in a row: their divisions overlap.
+void project_vertices(const Vector3 *vertices, int count, ProjectedVertex *projected);
 // draw_triangle of slot index filled with v0, v1, v2, each projected once for all the triangles it belongs
 // to.
 void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,

@@ -725,6 +725,10 @@ ProjectedVertex project_vertex(Vector3 v) {
     return {v, n, X, Y, all_lanes(plain_point(X, Y))};
 }
 
+void project_vertices(const Vector3 *vertices, int count, ProjectedVertex *projected) {
+    for (int k = 0; k < count; ++k) projected[k] = project_vertex(vertices[k]);
+}
+
 // Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
 // trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least
 // as far with a margin of an M at least each face's; the slacks, bounded over the solid's box, are bounded

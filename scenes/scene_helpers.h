@@ -60,7 +60,7 @@ inline CubeCornerNumbers number_cube_corners() {
 
 // Each corner projected once: its twelve triangles then share the projections.
 inline void project_corners(const Vector3 corners[8], ProjectedVertex projected[8]) {
-    for (int c = 0; c < 8; ++c) projected[c] = project_vertex(corners[c]);
+    project_vertices(corners, 8, projected);
 }
 
 // draw_placed for a slot that load_unit_cube filled, with its vertices taken from corners placed and

@@ -46,13 +46,15 @@ void scene_lobed_torus(float t) {
         sin_a[k] = fsin(angle);
         lobe_sin[k] = fsin(lobes * angle);
     }
-    for (int i = 0; i <= SEGMENTS; ++i)
+    for (int i = 0; i <= SEGMENTS; ++i) {
+        Vector3 row[SEGMENTS + 1];
         for (int j = 0; j <= SEGMENTS; ++j) { // u = angle i, w = angle j
             const float rho = lobe_sin[i] + tube;
             const float r = ring + cos_a[j] * rho;
-            TorusPoints[i][j] = project_vertex(
-                transform_point(m, {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 3.0f * sin_a[j] * rho}));
+            row[j] = transform_point(m, {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 3.0f * sin_a[j] * rho});
         }
+        project_vertices(row, SEGMENTS + 1, TorusPoints[i]);
+    }
 
     float green[SEGMENTS]; // around the tube, by the quad's j
     for (int j = 0; j < SEGMENTS; ++j) green[j] = (fcos(t + segment_angle(j + 1)) + 1.0f) * 0.5f;

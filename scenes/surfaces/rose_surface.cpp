@@ -81,9 +81,11 @@ void scene_rose_surface(float T) {
         thetas[k] = angle_terms(theta(k), p);
         phis[k] = angle_terms(phi(k), q);
     }
-    for (int k = 1; k <= BANDS + 1; ++k)
-        for (int l = 1; l <= BANDS + 1; ++l)
-            SurfacePoints[k][l] = project_vertex(surface_point(thetas[k], phis[l], m, zshift));
+    for (int k = 1; k <= BANDS + 1; ++k) {
+        Vector3 row[BANDS + 1];
+        for (int l = 1; l <= BANDS + 1; ++l) row[l - 1] = surface_point(thetas[k], phis[l], m, zshift);
+        project_vertices(row, BANDS + 1, &SurfacePoints[k][1]);
+    }
 
     const bool smooth = fcos(T / 5.0f) > 0.0f; // exactly 0 already selects the ring pattern
     float colour[3] = {positive_or_zero((fcos(T) + 1.0f) * 0.5f),

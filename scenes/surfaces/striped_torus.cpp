@@ -34,12 +34,15 @@ void scene_striped_torus(float t) {
         cos_a[k] = fcos(segment_angle(k));
         sin_a[k] = fsin(segment_angle(k));
     }
-    for (int i = 0; i <= SEGMENTS; ++i)
+    for (int i = 0; i <= SEGMENTS; ++i) {
+        Vector3 row[SEGMENTS + 1];
         for (int j = 0; j <= SEGMENTS; ++j) {       // θ = angle i, φ = angle j
             const float r = 3.0f * cos_a[j] + 7.0f; // major radius 21, tube radius 9
             const Vector3 local = {3.0f * cos_a[i] * r, 3.0f * sin_a[i] * r, 9.0f * sin_a[j]};
-            TorusPoints[i][j] = project_vertex(transform_point(tumble, transform_point(spin, local)));
+            row[j] = transform_point(tumble, transform_point(spin, local));
         }
+        project_vertices(row, SEGMENTS + 1, TorusPoints[i]);
+    }
 
     for (int i = 0; i < SEGMENTS; ++i) {
         // Odd bands yellow and even bands cyan in silence; both white when bin 5 is loud.
