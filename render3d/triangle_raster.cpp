@@ -7,6 +7,8 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace hovetra {
@@ -27,6 +29,8 @@ typedef int32_t Ints4 __attribute__((vector_size(16)));
 inline Floats4 lane_sqrt(Floats4 v) {
 #if defined(__SSE2__)
     return _mm_sqrt_ps(v);
+#elif defined(__wasm_simd128__)
+    return reinterpret_cast<Floats4>(wasm_f32x4_sqrt(reinterpret_cast<v128_t>(v)));
 #else
     for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
     return v;
@@ -45,6 +49,8 @@ inline bool all_lanes(Longs2 m) {
 inline bool all_lanes(Ints4 m) {
 #if defined(__SSE2__)
     return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 15;
+#elif defined(__wasm_simd128__)
+    return wasm_i32x4_all_true(reinterpret_cast<v128_t>(m));
 #else
     return (m[0] & m[1] & m[2] & m[3]) != 0;
 #endif
