@@ -48,9 +48,10 @@ for exe in build-win/tests/test_*.exe; do
   log=$work/$name.log
   status=0
   timeout 300 wine "$exe" >"$log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] && [ ! -s "$log" ]; then
-    # Not a word from the program, not even its first test: Wine did not start it. Once more, said so.
-    echo "note: $name printed nothing under Wine (exit status $status); run once more"
+  if [ "$status" -ne 0 ] && ! grep -q '^\[' "$log"; then
+    # Not a line from the program's tests, at most Wine's own complaint (a lost connection to its
+    # wineserver): Wine did not run it. Once more, said so.
+    echo "note: $name printed no test line under Wine (exit status $status: $(head -c 200 "$log")); run once more"
     status=0
     timeout 300 wine "$exe" >"$log" 2>&1 || status=$?
   fi
