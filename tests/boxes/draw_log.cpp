@@ -1,5 +1,6 @@
 // Recording wrappers around the renderer's draw calls (linked with --wrap), and small test helpers.
 #include "draw_log.h"
+#include "tests/real_draws.h"
 
 #include <algorithm>
 
@@ -64,9 +65,6 @@ using hovetra::test::DrawLog;
 
 extern "C" {
 
-void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
-
 void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
     if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
         DrawLog[DrawCount] = DrawCall{false, hovetra::TriangleList[index], {}, r, g, b};
@@ -74,10 +72,6 @@ void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, flo
     ++hovetra::test::TriangleDraws;
     if (hovetra::test::ForwardDraws) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
 }
-
-void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
-    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
-    const hovetra::ProjectedVertex &v2, float r, float g, float b);
 
 // Logged as draw_triangle logs the slot it is about to draw.
 void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(

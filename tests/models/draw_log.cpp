@@ -1,5 +1,6 @@
 // Recording wrappers around the renderer's draw calls (linked with --wrap) and the scene test reset.
 #include "draw_log.h"
+#include "tests/real_draws.h"
 
 #include <algorithm>
 #include <iterator>
@@ -49,11 +50,6 @@ using hovetra::test::Draw;
 using hovetra::test::record;
 
 extern "C" {
-
-void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra19draw_triangle_hiresEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra17draw_sphere_hiresEifff(int32_t index, float r, float g, float b);
 
 void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
     record(Draw::Triangle, TriangleList[index], {}, r, g, b);

@@ -1,6 +1,7 @@
 // Wrappers (linked with --wrap) that send the scenes' and the hi-res renderer's draw calls to the
 // renderer or, when switched, to the straightforward scans.
 #include "raster_switch.h"
+#include "tests/real_draws.h"
 #include "straightforward_raster.h"
 
 namespace hovetra::testing {
@@ -24,25 +25,12 @@ using hovetra::testing::UseStraightforwardScans;
 
 extern "C" {
 
-void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
-void __real__ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE(Triangle &t, float r,
-                                                                                  float g, float b,
-                                                                                  const RasterTarget &);
-void __real__ZN7hovetra16rasterize_sphereERKNS_6SphereEfffRKNS_12RasterTargetE(const Sphere &s, float r,
-                                                                               float g, float b,
-                                                                               const RasterTarget &);
-
 void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
     if (!UseStraightforwardScans) return __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
     if (index < 0 || index >= hovetra::TRIANGLE_CAPACITY) return;
     hovetra::testing::straightforward_rasterize_triangle(hovetra::TriangleList[index], r, g, b,
                                                          hovetra::testing::screen_target());
 }
-
-void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
-    int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
-    const hovetra::ProjectedVertex &v2, float r, float g, float b);
 
 // Switched, the slot is filled with the three vertices and scanned straightforwardly, projections and all.
 void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
@@ -56,9 +44,6 @@ void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_f
     hovetra::testing::straightforward_rasterize_triangle(hovetra::TriangleList[index], r, g, b,
                                                          hovetra::testing::screen_target());
 }
-
-bool __real__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
-    const hovetra::ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3], int face_count);
 
 // Switched, every solid is drawn: the straightforward scans leave nothing out.
 bool __wrap__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(

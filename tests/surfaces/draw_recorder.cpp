@@ -1,5 +1,6 @@
 // Wraps the renderer's draw calls at link time (--wrap) to count and record them.
 #include "tests/surfaces/draw_recorder.h"
+#include "tests/real_draws.h"
 
 namespace hovetra::test {
 
@@ -21,20 +22,13 @@ using namespace hovetra;
 using namespace hovetra::test;
 
 // The linker sends calls of hovetra::draw_triangle and hovetra::draw_sphere (by mangled name) here, and
-// the __real_ names to the renderer itself.
-extern "C" void __real__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b);
-extern "C" void __real__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b);
-
+// the __real_ names (tests/real_draws.h) to the renderer itself.
 extern "C" void __wrap__ZN7hovetra13draw_triangleEifff(int32_t index, float r, float g, float b) {
     if (TriangleDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < TRIANGLE_CAPACITY)
         TriangleDraws[TriangleDrawCount] = {index, r, g, b, TriangleList[index]};
     ++TriangleDrawCount;
     if (PassDrawsOn) __real__ZN7hovetra13draw_triangleEifff(index, r, g, b);
 }
-
-extern "C" void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
-    int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1, const ProjectedVertex &v2, float r,
-    float g, float b);
 
 // Recorded as draw_triangle records the slot it is about to draw.
 extern "C" void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
