@@ -794,9 +794,8 @@ void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const P
 void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
                              const ProjectedVertex &v2, float r, float g, float b) {
     if (index < 0 || index >= TRIANGLE_CAPACITY) return;
+    record_projected_triangle(index, v0, v1, v2);
     const Vector3 V[3] = {v0.nudged, v1.nudged, v2.nudged};
-    Triangle &t = TriangleList[index];
-    for (int k = 0; k < 3; ++k) t.v[k] = V[k];
     const Projection p = projection_of(v0.X, v0.Y, v1.X, v1.Y, v2.X, v2.Y);
     const RasterTarget target = screen_target();
     const bool vertices_plain = v0.plain & v1.plain & v2.plain;
