@@ -7,6 +7,7 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #endif
@@ -15,9 +16,8 @@ namespace hovetra {
 
 namespace {
 
-// The scan's helpers are worked inside each of its two forms, as they were inside the one: called out of line
+// The scan's helpers are worked inside each of its forms (ALWAYS_INLINE, from textmode.h): called out of line
 // they cost every triangle a few per cent.
-#define ALWAYS_INLINE inline __attribute__((always_inline))
 
 // Lanes in the compilers' portable vector types: each lane does exactly the operations of one scan point or
 // cell, in double or in single precision. Comparisons give all ones for true.
@@ -459,6 +459,97 @@ ALWAYS_INLINE void scan_box(const RasterTarget &target, const Projection &p, int
     }
 }
 
+#if EIGHT_LANES
+// Lane k of a box's first eight points: its column and row past the box's first, for boxes of 1 to 7 rows
+// (from 8 rows on, the eight lie in the first column).
+struct LaneSteps {
+    double column[8], row[8];
+};
+constexpr LaneSteps lane_steps(int rows) {
+    LaneSteps s{};
+    for (int k = 0; k < 8; ++k) {
+        s.column[k] = rows >= 8 ? 0 : k / rows;
+        s.row[k] = rows >= 8 ? k : k % rows;
+    }
+    return s;
+}
+constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2),
+                                     lane_steps(3), lane_steps(4), lane_steps(5),
+                                     lane_steps(6), lane_steps(7), lane_steps(8)};
+
+// scan_box in AVX-512's eight lanes: the same arithmetic lane by lane.
+template <typename Land>
+EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Projection &p, int colLo, int colHi,
+                                       int pyLo, int pyHi, Land land) {
+    const int rows = pyHi - pyLo + 1;
+    const int points = rows * (colHi - colLo + 1);
+    const LaneSteps &steps = LANE_STEPS[rows >= 8 ? 8 : rows];
+    __m512d column = _mm512_loadu_pd(steps.column), row = _mm512_loadu_pd(steps.row);
+    // Eight points on: whole columns, then the rest of a column, wrapping into the next one.
+    const int whole = 8 / rows, rest = 8 % rows;
+    const __m512d rows_d = _mm512_set1_pd(rows), rest_d = _mm512_set1_pd(rest),
+                  whole_d = _mm512_set1_pd(whole), one = _mm512_set1_pd(1.0);
+    const __m512d px0 = _mm512_set1_pd(colLo - target.centre_x), py0 = _mm512_set1_pd(pyLo);
+    const __m512d cell0 =
+        _mm512_set1_pd(static_cast<double>(colLo) * target.rows + target.last_row - target.centre_y - pyLo);
+    const __m512d R = _mm512_set1_pd(target.rows);
+    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
+                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
+                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
+                  zero = _mm512_setzero_pd();
+    for (int first = 0; first < points; first += 8) {
+        const __m512d px = _mm512_add_pd(px0, column), py = _mm512_add_pd(py0, row);
+        const __m512d B = _mm512_sub_pd(X0, px), P100 = _mm512_mul_pd(hundred, px);
+        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, px));
+        const __m512d w2 = _mm512_div_pd(
+            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
+        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
+        const __m512d w0 = _mm512_div_pd(
+            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
+        __mmask8 pass = points - first >= 8 ? 0xFF : static_cast<__mmask8>((1u << (points - first)) - 1);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
+        if (pass) {
+            alignas(64) float wf[3][8];
+            alignas(32) int32_t cells[8];
+            typedef float Floats8 __attribute__((vector_size(32)));
+            typedef int32_t Ints8 __attribute__((vector_size(32)));
+            const Floats8 f[3] = {__builtin_convertvector(w0, Floats8), __builtin_convertvector(w1, Floats8),
+                                  __builtin_convertvector(w2, Floats8)};
+            std::memcpy(wf, f, sizeof wf);
+            const __m512d cell = _mm512_sub_pd(_mm512_add_pd(cell0, _mm512_mul_pd(column, R)), row);
+            const Ints8 cell_numbers = __builtin_convertvector(cell, Ints8); // whole numbers, exactly
+            std::memcpy(cells, &cell_numbers, sizeof cells);
+            for (unsigned bits = pass; bits != 0; bits &= bits - 1) {
+                const int l = __builtin_ctz(bits);
+                const float w[3] = {wf[0][l], wf[1][l], wf[2][l]};
+                land(cells[l], w);
+            }
+        }
+        column = _mm512_add_pd(column, whole_d);
+        row = _mm512_add_pd(row, rest_d);
+        const __mmask8 wrapped = _mm512_cmp_pd_mask(row, rows_d, _CMP_GE_OQ);
+        row = _mm512_mask_sub_pd(row, wrapped, row, rows_d);
+        column = _mm512_mask_add_pd(column, wrapped, column, one);
+    }
+}
+
+#endif
+
+// The whole box in two lanes, or in eight in the scan built for them.
+template <bool Wide, typename Land>
+ALWAYS_INLINE void scan_whole_box(const RasterTarget &target, const Projection &p, int colLo, int colHi,
+                                  int pyLo, int pyHi, Land land) {
+#if EIGHT_LANES
+    if (Wide) return scan_box8(target, p, colLo, colHi, pyLo, pyHi, land);
+#endif
+    scan_box(target, p, colLo, colHi, pyLo, pyHi, land);
+}
+
 // Unit normal of the face through V0, V1, V2.
 inline Vector3 face_normal(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
     return normalize3(
@@ -639,9 +730,9 @@ template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b,
 }
 
 // The scan of a nudged triangle V and its set-up p.
-template <bool Defer>
-ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
-                                  float g, float b, const RasterTarget &target) {
+template <bool Defer, bool Wide>
+ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vertices_plain, float r, float g,
+                              float b, const RasterTarget &target) {
     const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
 
     const double cx = target.centre_x, cy = target.centre_y;
@@ -700,7 +791,7 @@ ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool 
         }
         light_later(target, cell, w, V0, V1, V2, r, g, b);
     };
-    if (!narrowed) scan_box(target, p, colLo, colHi, pyLo, pyHi, land);
+    if (!narrowed) scan_whole_box<Wide>(target, p, colLo, colHi, pyLo, pyHi, land);
     for (int i = first_column; narrowed && i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
@@ -716,6 +807,26 @@ ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool 
         }
     }
     if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
+}
+
+// The scan is also built for AVX-512 (out of line, as its code is built for other processors) and chosen for
+// each triangle where the processor has it.
+#if EIGHT_LANES
+template <bool Defer>
+__attribute__((noinline)) EIGHT_LANES_CODE void scan_eight_lanes(const Vector3 V[3], const Projection &p,
+                                                                 bool vertices_plain, float r, float g,
+                                                                 float b, const RasterTarget &target) {
+    scan_lanes<Defer, true>(V, p, vertices_plain, r, g, b, target);
+}
+#endif
+
+template <bool Defer>
+ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
+                                  float g, float b, const RasterTarget &target) {
+#if EIGHT_LANES
+    if (EightLanes) return scan_eight_lanes<Defer>(V, p, vertices_plain, r, g, b, target);
+#endif
+    scan_lanes<Defer, false>(V, p, vertices_plain, r, g, b, target);
 }
 
 RasterTarget screen_target() {

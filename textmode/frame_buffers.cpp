@@ -16,6 +16,10 @@ int32_t OverlayFlag = 0;
 float LightPosition[3] = {70.0f, 70.0f, 70.0f};
 float FocalLength = 100.0f;
 int32_t CellMode = 0;
+#if EIGHT_LANES
+bool EightLanes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+#endif
 
 } // namespace hovetra
 

@@ -34,6 +34,18 @@ extern int32_t OverlayFlag;    // non-zero: painters blend 30 % over non-black c
 extern float LightPosition[3]; // point light x, y, z in model space; starts at 70, 70, 70
 extern float FocalLength;      // perspective focal length; starts at 100
 
+// Where the processor has AVX-512, the busiest loops run in its eight double lanes, beside their two-lane
+// SSE2 code: the same arithmetic lane by lane (no fused multiply-add), so the same frames. Not in the Windows
+// build, whose stack is not kept aligned for such registers.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define EIGHT_LANES 1
+#define EIGHT_LANES_CODE __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+extern bool EightLanes; // found when the program starts; tests turn it off to compare
+#else
+#define EIGHT_LANES 0
+#endif
+
 // Index helpers for the column-major grids.
 inline int frame_index(int x, int y) {
     return x * 153 + y * 3;

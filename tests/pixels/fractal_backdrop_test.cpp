@@ -1,5 +1,6 @@
 // Fractal backdrop: step counts become colours (g, g, f); the lane-parallel iteration matches a lone cell's.
 #include "pixel_fixture.h"
+#include "tests/lane_widths.h"
 #include "scenes/scenes.h"
 
 #include <cmath>
@@ -59,23 +60,25 @@ TEST_F(FractalBackdrop, EveryCellShowsAStepCountAndTrappedPointsArePureBlue) {
 }
 
 TEST_F(FractalBackdrop, MatchesCellByCellIteration) {
-    for (float t : {56.27f, 57.0f, 58.17f, 59.5f, 60.0f, 62.32f}) {
-        SCOPED_TRACE(t);
-        clear_frame();
-        scene_fractal_backdrop(t);
-        float z = std::cos(t) * 10.0f + 13.0f;
-        float s = z * z;
-        float a = t / 5.0f;
-        for (int y = 0; y < SCREEN_ROWS; ++y)
-            for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-                float px = (x - 40) / s, py = (y - 25) / s;
-                float u = std::cos(a) * px + std::sin(a) * py;
-                float v = std::cos(a) * py - std::sin(a) * px;
-                float f = reference_steps(u, v, s) / 125.0f;
-                ASSERT_EQ(cell(x, y)[2], f) << x << "," << y;
-                ASSERT_EQ(cell(x, y)[0], (1.0f - f) * 0.5f) << x << "," << y;
-            }
-    }
+    testing::for_each_lane_width([&] {
+        for (float t : {56.27f, 57.0f, 58.17f, 59.5f, 60.0f, 62.32f}) {
+            SCOPED_TRACE(t);
+            clear_frame();
+            scene_fractal_backdrop(t);
+            float z = std::cos(t) * 10.0f + 13.0f;
+            float s = z * z;
+            float a = t / 5.0f;
+            for (int y = 0; y < SCREEN_ROWS; ++y)
+                for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+                    float px = (x - 40) / s, py = (y - 25) / s;
+                    float u = std::cos(a) * px + std::sin(a) * py;
+                    float v = std::cos(a) * py - std::sin(a) * px;
+                    float f = reference_steps(u, v, s) / 125.0f;
+                    ASSERT_EQ(cell(x, y)[2], f) << x << "," << y;
+                    ASSERT_EQ(cell(x, y)[0], (1.0f - f) * 0.5f) << x << "," << y;
+                }
+        }
+    });
 }
 
 TEST_F(FractalBackdrop, NonFiniteTimeStillPaintsEveryCell) {

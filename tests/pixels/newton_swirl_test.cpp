@@ -1,5 +1,6 @@
 // Newton swirl: known cells in both phases, the centre's closed form and its zero denominators.
 #include "pixel_fixture.h"
+#include "tests/lane_widths.h"
 #include "scenes/scenes.h"
 
 #include <cmath>
@@ -70,25 +71,28 @@ void newton_swirl_cell_by_cell(float t) {
 }
 
 TEST_F(NewtonSwirl, RowByRowStepsGiveTheCellByCellBits) {
-    // Calm and wild frames of both windows, the lens denominator at 0, and an overlay over a painted frame.
+    // Calm and wild frames of both windows, the lens denominator at 0, and an overlay over a painted frame;
+    // the rows stepped in two lanes and, where the processor has them, in eight.
     const float times[] = {83.0f, 84.9f, 86.0f, 182.5f, 184.9f, 3.14159274f / 15.0f};
-    for (int overlay = 0; overlay <= 1; ++overlay)
-        for (float t : times) {
-            SCOPED_TRACE(::testing::Message() << "t " << t << ", overlay " << overlay);
-            OverlayFlag = overlay;
-            clear_frame();
-            if (overlay) set_cell(3, 4, 0.5f, 0.25f, 0.0f);
-            depth(7, 7) = 10.0f; // something nearer: left alone
-            scene_newton_swirl(t);
-            const std::vector<float> fast(std::begin(FrameBuffer), std::end(FrameBuffer));
-            const std::vector<float> fast_depth(std::begin(DepthBuffer), std::end(DepthBuffer));
-            clear_frame();
-            if (overlay) set_cell(3, 4, 0.5f, 0.25f, 0.0f);
-            depth(7, 7) = 10.0f;
-            newton_swirl_cell_by_cell(t);
-            EXPECT_EQ(std::memcmp(fast.data(), FrameBuffer, sizeof FrameBuffer), 0);
-            EXPECT_EQ(std::memcmp(fast_depth.data(), DepthBuffer, sizeof DepthBuffer), 0);
-        }
+    testing::for_each_lane_width([&] {
+        for (int overlay = 0; overlay <= 1; ++overlay)
+            for (float t : times) {
+                SCOPED_TRACE(::testing::Message() << "t " << t << ", overlay " << overlay);
+                OverlayFlag = overlay;
+                clear_frame();
+                if (overlay) set_cell(3, 4, 0.5f, 0.25f, 0.0f);
+                depth(7, 7) = 10.0f; // something nearer: left alone
+                scene_newton_swirl(t);
+                const std::vector<float> fast(std::begin(FrameBuffer), std::end(FrameBuffer));
+                const std::vector<float> fast_depth(std::begin(DepthBuffer), std::end(DepthBuffer));
+                clear_frame();
+                if (overlay) set_cell(3, 4, 0.5f, 0.25f, 0.0f);
+                depth(7, 7) = 10.0f;
+                newton_swirl_cell_by_cell(t);
+                EXPECT_EQ(std::memcmp(fast.data(), FrameBuffer, sizeof FrameBuffer), 0);
+                EXPECT_EQ(std::memcmp(fast_depth.data(), DepthBuffer, sizeof DepthBuffer), 0);
+            }
+    });
 }
 
 struct SwirlCase {

@@ -3,6 +3,7 @@
 #include "raster_fixture.h"
 #include "raster_switch.h"
 #include "straightforward_raster.h"
+#include "tests/lane_widths.h"
 
 #include "platform/offline/offline.h"
 #include "scenes/scene_helpers.h"
@@ -198,95 +199,101 @@ struct Settings {
 
 // Draws each kind of triangle, one at a time, through both scans onto equal grids and compares.
 TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
-    std::mt19937 rng(20240611);
-    std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
-    const Settings settings[] = {{100, false, false}, {100, false, true}, {72.5f, true, false},
-                                 {30, false, false},  {1, false, true},   {-60, false, false},
-                                 {0, false, false}};
-    int drawn_cells = 0;
-    for (const Kind &kind : KINDS)
-        for (const Settings &s : settings) {
-            SCOPED_TRACE(kind.name);
-            FocalLength = s.focal;
-            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
-            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
-            fill_grids(rng);
-            for (int n = 0; n < 300; ++n) {
-                if (n % 50 == 0) fill_grids(rng);
-                LightPosition[0] = light(rng);
-                LightPosition[1] = light(rng);
-                LightPosition[2] = light(rng);
-                const Triangle t = kind.make(rng);
-                const float r = colour(rng), g = colour(rng), bl = colour(rng);
-                ASSERT_TRUE(scans_agree(t, r, g, bl, a, b))
-                    << "focal " << s.focal << (s.hires ? " hi-res" : "");
-                for (int i = 0; i <= a.last_column; ++i)
-                    for (int y = 0; y <= a.last_row; ++y)
-                        drawn_cells += DepthA[i * a.rows + y] != EMPTY_DEPTH;
+    testing::for_each_lane_width([&] {
+        std::mt19937 rng(20240611);
+        std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
+        const Settings settings[] = {{100, false, false}, {100, false, true}, {72.5f, true, false},
+                                     {30, false, false},  {1, false, true},   {-60, false, false},
+                                     {0, false, false}};
+        int drawn_cells = 0;
+        for (const Kind &kind : KINDS)
+            for (const Settings &s : settings) {
+                SCOPED_TRACE(kind.name);
+                FocalLength = s.focal;
+                const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+                const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+                fill_grids(rng);
+                for (int n = 0; n < 300; ++n) {
+                    if (n % 50 == 0) fill_grids(rng);
+                    LightPosition[0] = light(rng);
+                    LightPosition[1] = light(rng);
+                    LightPosition[2] = light(rng);
+                    const Triangle t = kind.make(rng);
+                    const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                    ASSERT_TRUE(scans_agree(t, r, g, bl, a, b))
+                        << "focal " << s.focal << (s.hires ? " hi-res" : "");
+                    for (int i = 0; i <= a.last_column; ++i)
+                        for (int y = 0; y <= a.last_row; ++y)
+                            drawn_cells += DepthA[i * a.rows + y] != EMPTY_DEPTH;
+                }
             }
-        }
-    FocalLength = 100.0f;
-    EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
+        FocalLength = 100.0f;
+        EXPECT_GT(drawn_cells, 1000000); // the comparison saw cells drawn, not only empty grids
+    });
 }
 
 // Vertices projected once and drawn by draw_projected_triangle give the screen and the slot exactly what
 // draw_triangle gives them from the same vertices in the slot, deferred or not, with and without overlay.
 TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDraws) {
-    std::mt19937 rng(1213);
-    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
-    const float focals[] = {100.0f, 30.0f, -60.0f, 0.0f};
-    static float frame[std::size(FrameBuffer)], depth[std::size(DepthBuffer)];
-    int drawn_cells = 0;
-    struct Mode {
-        bool overlay, deferred;
-    };
-    const Mode modes[] = {
-        {false, false}, {true, false}, {false, true}}; // deferral is for screens without overlay
-    for (const Kind &kind : KINDS)
-        for (float focal : focals)
-            for (const Mode &mode : modes) {
-                SCOPED_TRACE(std::string(kind.name) + ", focal " + std::to_string(focal));
-                FocalLength = focal;
-                OverlayFlag = mode.overlay;
-                const bool deferred = mode.deferred;
-                fill_grids(rng);
-                std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
-                std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
-                Triangle batch[40], slots[40];
-                float colours[40][3];
-                for (int n = 0; n < 40; ++n) {
-                    batch[n] = kind.make(rng);
-                    for (float &c : colours[n]) c = colour(rng);
+    testing::for_each_lane_width([&] {
+        std::mt19937 rng(1213);
+        std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+        const float focals[] = {100.0f, 30.0f, -60.0f, 0.0f};
+        static float frame[std::size(FrameBuffer)], depth[std::size(DepthBuffer)];
+        int drawn_cells = 0;
+        struct Mode {
+            bool overlay, deferred;
+        };
+        const Mode modes[] = {
+            {false, false}, {true, false}, {false, true}}; // deferral is for screens without overlay
+        for (const Kind &kind : KINDS)
+            for (float focal : focals)
+                for (const Mode &mode : modes) {
+                    SCOPED_TRACE(std::string(kind.name) + ", focal " + std::to_string(focal));
+                    FocalLength = focal;
+                    OverlayFlag = mode.overlay;
+                    const bool deferred = mode.deferred;
+                    fill_grids(rng);
+                    std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
+                    std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
+                    Triangle batch[40], slots[40];
+                    float colours[40][3];
+                    for (int n = 0; n < 40; ++n) {
+                        batch[n] = kind.make(rng);
+                        for (float &c : colours[n]) c = colour(rng);
+                    }
+                    // Through the slot.
+                    if (deferred) begin_deferred_light();
+                    for (int n = 0; n < 40; ++n) {
+                        TriangleList[2] = batch[n];
+                        draw_triangle(2, colours[n][0], colours[n][1], colours[n][2]);
+                        slots[n] = TriangleList[2];
+                    }
+                    if (deferred) end_deferred_light();
+                    std::memcpy(frame, FrameBuffer, sizeof frame);
+                    std::memcpy(depth, DepthBuffer, sizeof depth);
+                    // Projected once, as the scenes share them.
+                    std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
+                    std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
+                    if (deferred) begin_deferred_light();
+                    for (int n = 0; n < 40; ++n) {
+                        const ProjectedVertex p[3] = {project_vertex(batch[n].v[0]),
+                                                      project_vertex(batch[n].v[1]),
+                                                      project_vertex(batch[n].v[2])};
+                        draw_projected_triangle(2, p[0], p[1], p[2], colours[n][0], colours[n][1],
+                                                colours[n][2]);
+                        ASSERT_TRUE(same_bits(&TriangleList[2], &slots[n], sizeof(Triangle)))
+                            << "triangle " << n;
+                    }
+                    if (deferred) end_deferred_light();
+                    ASSERT_TRUE(same_bits(frame, FrameBuffer, sizeof frame));
+                    ASSERT_TRUE(same_bits(depth, DepthBuffer, sizeof depth));
+                    for (float d : depth) drawn_cells += d != EMPTY_DEPTH;
                 }
-                // Through the slot.
-                if (deferred) begin_deferred_light();
-                for (int n = 0; n < 40; ++n) {
-                    TriangleList[2] = batch[n];
-                    draw_triangle(2, colours[n][0], colours[n][1], colours[n][2]);
-                    slots[n] = TriangleList[2];
-                }
-                if (deferred) end_deferred_light();
-                std::memcpy(frame, FrameBuffer, sizeof frame);
-                std::memcpy(depth, DepthBuffer, sizeof depth);
-                // Projected once, as the scenes share them.
-                std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
-                std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
-                if (deferred) begin_deferred_light();
-                for (int n = 0; n < 40; ++n) {
-                    const ProjectedVertex p[3] = {project_vertex(batch[n].v[0]),
-                                                  project_vertex(batch[n].v[1]),
-                                                  project_vertex(batch[n].v[2])};
-                    draw_projected_triangle(2, p[0], p[1], p[2], colours[n][0], colours[n][1], colours[n][2]);
-                    ASSERT_TRUE(same_bits(&TriangleList[2], &slots[n], sizeof(Triangle))) << "triangle " << n;
-                }
-                if (deferred) end_deferred_light();
-                ASSERT_TRUE(same_bits(frame, FrameBuffer, sizeof frame));
-                ASSERT_TRUE(same_bits(depth, DepthBuffer, sizeof depth));
-                for (float d : depth) drawn_cells += d != EMPTY_DEPTH;
-            }
-    FocalLength = 100.0f;
-    OverlayFlag = 0;
-    EXPECT_GT(drawn_cells, 50000); // the comparison saw cells drawn
+        FocalLength = 100.0f;
+        OverlayFlag = 0;
+        EXPECT_GT(drawn_cells, 50000); // the comparison saw cells drawn
+    });
 }
 
 // A cube the renderer may leave out as hidden must be one whose twelve faces, scanned straightforwardly,
@@ -355,87 +362,92 @@ TEST(ScanEquivalence, CubesLeftOutAsHiddenDrawNothing) {
 // there can be left unscanned turns on the roundings of the weights and the depth, so the wall sits a little
 // nearer than the vertex, at its depth, one float step beyond it and a little further.
 TEST(ScanEquivalence, TrianglesOverAWallAtTheirNearestDepthMatchTheStraightforwardScan) {
-    std::mt19937 rng(20261213);
-    std::uniform_real_distribution<float> colour(0.0f, 1.0f);
-    const float relative[] = {-1e-3f, -1e-6f, 0.0f, 1e-7f, 1e-6f, 1e-5f, 1e-4f, 2e-4f, 1e-3f};
-    const Settings settings[] = {{100, false, false}, {72.5f, true, false}, {30, false, true}};
-    int drew = 0, drew_nothing = 0;
-    for (const Kind &kind : KINDS)
-        for (const Settings &s : settings) {
-            SCOPED_TRACE(kind.name);
-            FocalLength = s.focal;
-            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
-            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
-            for (int n = 0; n < 200; ++n) {
-                const Triangle t = kind.make(rng);
-                const float nearest = std::max(std::max(t.v[0].z, t.v[1].z), t.v[2].z);
-                for (float above : relative) {
-                    float wall = nearest + std::fabs(nearest) * above;
-                    if (above == 1e-7f) wall = std::nextafter(nearest, INF);
-                    std::fill(std::begin(DepthA), std::end(DepthA), wall);
-                    std::fill(std::begin(FrameA), std::end(FrameA), 0.25f);
-                    std::memcpy(FrameB, FrameA, sizeof FrameA);
-                    std::memcpy(DepthB, DepthA, sizeof DepthA);
-                    const float r = colour(rng), g = colour(rng), bl = colour(rng);
-                    ASSERT_TRUE(scans_agree(t, r, g, bl, a, b)) << "focal " << s.focal << ", wall " << wall;
-                    const bool landed = std::find_if(std::begin(DepthA), std::end(DepthA), [&](float d) {
-                                            return !same_bits(&d, &wall, sizeof d);
-                                        }) != std::end(DepthA);
-                    (landed ? drew : drew_nothing) += 1;
+    testing::for_each_lane_width([&] {
+        std::mt19937 rng(20261213);
+        std::uniform_real_distribution<float> colour(0.0f, 1.0f);
+        const float relative[] = {-1e-3f, -1e-6f, 0.0f, 1e-7f, 1e-6f, 1e-5f, 1e-4f, 2e-4f, 1e-3f};
+        const Settings settings[] = {{100, false, false}, {72.5f, true, false}, {30, false, true}};
+        int drew = 0, drew_nothing = 0;
+        for (const Kind &kind : KINDS)
+            for (const Settings &s : settings) {
+                SCOPED_TRACE(kind.name);
+                FocalLength = s.focal;
+                const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+                const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+                for (int n = 0; n < 200; ++n) {
+                    const Triangle t = kind.make(rng);
+                    const float nearest = std::max(std::max(t.v[0].z, t.v[1].z), t.v[2].z);
+                    for (float above : relative) {
+                        float wall = nearest + std::fabs(nearest) * above;
+                        if (above == 1e-7f) wall = std::nextafter(nearest, INF);
+                        std::fill(std::begin(DepthA), std::end(DepthA), wall);
+                        std::fill(std::begin(FrameA), std::end(FrameA), 0.25f);
+                        std::memcpy(FrameB, FrameA, sizeof FrameA);
+                        std::memcpy(DepthB, DepthA, sizeof DepthA);
+                        const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                        ASSERT_TRUE(scans_agree(t, r, g, bl, a, b))
+                            << "focal " << s.focal << ", wall " << wall;
+                        const bool landed = std::find_if(std::begin(DepthA), std::end(DepthA), [&](float d) {
+                                                return !same_bits(&d, &wall, sizeof d);
+                                            }) != std::end(DepthA);
+                        (landed ? drew : drew_nothing) += 1;
+                    }
                 }
             }
-        }
-    FocalLength = 100.0f;
-    EXPECT_GT(drew, 200);          // walls nearer than the nearest vertex let corners through
-    EXPECT_GT(drew_nothing, 1000); // and walls beyond it hold them back
+        FocalLength = 100.0f;
+        EXPECT_GT(drew, 200);          // walls nearer than the nearest vertex let corners through
+        EXPECT_GT(drew_nothing, 1000); // and walls beyond it hold them back
+    });
 }
 
 // Deferred light paints each cell once, for its last landing, at the flush: after the flush the grids must
 // be those of painting every landing at once. The light moves between triangles, and a sequence is flushed at
 // random points. Overlay and hi-res targets are painted at once and must match as well.
 TEST(ScanEquivalence, DeferredLightMatchesTheStraightforwardScanBitForBit) {
-    std::mt19937 rng(5150);
-    std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
-    std::uniform_int_distribution<int> flush_after(1, 120);
-    const Settings settings[] = {{100, false, false}, {72.5f, false, false}, {30, false, false},
-                                 {-60, false, false}, {100, false, true},    {72.5f, true, false}};
-    int landed_cells = 0;
-    for (const Kind &kind : KINDS)
-        for (const Settings &s : settings) {
-            SCOPED_TRACE(kind.name);
-            FocalLength = s.focal;
-            const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
-            const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
-            fill_grids(rng);
-            int next_flush = flush_after(rng);
-            for (int n = 0; n < 300; ++n) {
-                if (n % 100 == 0) {
-                    flush_deferred_light(a);
-                    fill_grids(rng);
+    testing::for_each_lane_width([&] {
+        std::mt19937 rng(5150);
+        std::uniform_real_distribution<float> colour(0.0f, 1.0f), light(-150.0f, 150.0f);
+        std::uniform_int_distribution<int> flush_after(1, 120);
+        const Settings settings[] = {{100, false, false}, {72.5f, false, false}, {30, false, false},
+                                     {-60, false, false}, {100, false, true},    {72.5f, true, false}};
+        int landed_cells = 0;
+        for (const Kind &kind : KINDS)
+            for (const Settings &s : settings) {
+                SCOPED_TRACE(kind.name);
+                FocalLength = s.focal;
+                const RasterTarget a = target_over(FrameA, DepthA, s.hires, s.overlay);
+                const RasterTarget b = target_over(FrameB, DepthB, s.hires, s.overlay);
+                fill_grids(rng);
+                int next_flush = flush_after(rng);
+                for (int n = 0; n < 300; ++n) {
+                    if (n % 100 == 0) {
+                        flush_deferred_light(a);
+                        fill_grids(rng);
+                    }
+                    if (--next_flush == 0) {
+                        flush_deferred_light(a);
+                        ASSERT_EQ(first_difference(a, b), "") << "flushed after triangle " << n;
+                        next_flush = flush_after(rng);
+                    }
+                    LightPosition[0] = light(rng);
+                    LightPosition[1] = light(rng);
+                    LightPosition[2] = light(rng);
+                    Triangle ta = kind.make(rng), tb = ta;
+                    const float r = colour(rng), g = colour(rng), bl = colour(rng);
+                    const std::vector<float> depth_before(DepthA, DepthA + std::size(DepthA));
+                    rasterize_triangle_deferred(ta, r, g, bl, a);
+                    testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
+                    ASSERT_TRUE(same_bits(&ta, &tb, sizeof ta)) << "nudged record, focal " << s.focal;
+                    for (size_t cell = 0; cell < std::size(DepthA); ++cell)
+                        landed_cells += !same_bits(&DepthA[cell], &depth_before[cell], sizeof(float));
                 }
-                if (--next_flush == 0) {
-                    flush_deferred_light(a);
-                    ASSERT_EQ(first_difference(a, b), "") << "flushed after triangle " << n;
-                    next_flush = flush_after(rng);
-                }
-                LightPosition[0] = light(rng);
-                LightPosition[1] = light(rng);
-                LightPosition[2] = light(rng);
-                Triangle ta = kind.make(rng), tb = ta;
-                const float r = colour(rng), g = colour(rng), bl = colour(rng);
-                const std::vector<float> depth_before(DepthA, DepthA + std::size(DepthA));
-                rasterize_triangle_deferred(ta, r, g, bl, a);
-                testing::straightforward_rasterize_triangle(tb, r, g, bl, b);
-                ASSERT_TRUE(same_bits(&ta, &tb, sizeof ta)) << "nudged record, focal " << s.focal;
-                for (size_t cell = 0; cell < std::size(DepthA); ++cell)
-                    landed_cells += !same_bits(&DepthA[cell], &depth_before[cell], sizeof(float));
+                flush_deferred_light(a);
+                ASSERT_EQ(first_difference(a, b), "")
+                    << "focal " << s.focal << (s.hires ? " hi-res" : "") << (s.overlay ? " overlay" : "");
             }
-            flush_deferred_light(a);
-            ASSERT_EQ(first_difference(a, b), "")
-                << "focal " << s.focal << (s.hires ? " hi-res" : "") << (s.overlay ? " overlay" : "");
-        }
-    FocalLength = 100.0f;
-    EXPECT_GT(landed_cells, 100000); // the comparison saw many landings, not only hidden triangles
+        FocalLength = 100.0f;
+        EXPECT_GT(landed_cells, 100000); // the comparison saw many landings, not only hidden triangles
+    });
 }
 
 // More landing triangles than the deferred records hold before a flush: the records are flushed as they fill.
@@ -522,50 +534,52 @@ void pillars_over_ripples(float t) {
 }
 
 TEST(ScanEquivalence, SceneFramesMatchTheStraightforwardScans) {
-    struct Case {
-        const char *name;
-        void (*scene)(float);
-        float t;
-    };
-    const Case cases[] = {
-        {"cube grid", scene_cube_grid, 1.5f},
-        {"rose surface", scene_rose_surface, 20.0f},
-        {"rose surface", scene_rose_surface, 31.3f},
-        {"banner drum", scene_banner_drum, 25.0f},
-        {"computer", scene_computer, 34.0f},
-        {"sphere chain", scene_sphere_chain, 31.0f},
-        {"sphere cloud", scene_sphere_cloud, 24.0f},
-        {"claw arm", scene_claw_arm, 42.0f},
-        {"claw ring", scene_claw_ring, 52.0f},
-        {"head", scene_head, 60.0f},
-        {"pillar field", scene_pillar_field, 105.0f},
-        {"pillar field", scene_pillar_field, 112.4f},
-        {"pillars over ripples", pillars_over_ripples, 62.5f}, // most landings painted over later
-        {"pillars over ripples", pillars_over_ripples, 70.0f}, // most triangles wholly hidden
-        {"creature", scene_creature, 80.0f},
-        {"pulse cube", scene_pulse_cube, 85.0f},
-        {"pulse cube", scene_pulse_cube, 87.5f},
-        {"sphere orbit", scene_sphere_orbit, 100.0f},
-        {"spiked", scene_spiked, 112.0f},
-        {"spiked", scene_spiked, 115.5f},
-        {"lobed torus", scene_lobed_torus, 140.0f},
-        {"striped torus", scene_striped_torus, 160.0f},
-        {"cube lattice", scene_cube_lattice, 167.5f},
-        {"spectrum stack", scene_spectrum_stack, 178.0f},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.t));
-        const SceneResult fast = run_scene(c.scene, c.t, false), plain = run_scene(c.scene, c.t, true);
-        EXPECT_TRUE(same_bits(fast.frame, plain.frame));
-        EXPECT_TRUE(same_bits(fast.depth, plain.depth));
-        EXPECT_TRUE(same_bits(fast.hires_frame, plain.hires_frame));
-        EXPECT_TRUE(same_bits(fast.hires_depth, plain.hires_depth));
-        EXPECT_TRUE(same_bits(fast.triangles, plain.triangles));
-        EXPECT_TRUE(same_bits(fast.spheres, plain.spheres));
-        int lit = 0;
-        for (float v : fast.frame) lit += v != 0.0f;
-        EXPECT_GT(lit, 150); // the frame drew something to compare
-    }
+    testing::for_each_lane_width([&] {
+        struct Case {
+            const char *name;
+            void (*scene)(float);
+            float t;
+        };
+        const Case cases[] = {
+            {"cube grid", scene_cube_grid, 1.5f},
+            {"rose surface", scene_rose_surface, 20.0f},
+            {"rose surface", scene_rose_surface, 31.3f},
+            {"banner drum", scene_banner_drum, 25.0f},
+            {"computer", scene_computer, 34.0f},
+            {"sphere chain", scene_sphere_chain, 31.0f},
+            {"sphere cloud", scene_sphere_cloud, 24.0f},
+            {"claw arm", scene_claw_arm, 42.0f},
+            {"claw ring", scene_claw_ring, 52.0f},
+            {"head", scene_head, 60.0f},
+            {"pillar field", scene_pillar_field, 105.0f},
+            {"pillar field", scene_pillar_field, 112.4f},
+            {"pillars over ripples", pillars_over_ripples, 62.5f}, // most landings painted over later
+            {"pillars over ripples", pillars_over_ripples, 70.0f}, // most triangles wholly hidden
+            {"creature", scene_creature, 80.0f},
+            {"pulse cube", scene_pulse_cube, 85.0f},
+            {"pulse cube", scene_pulse_cube, 87.5f},
+            {"sphere orbit", scene_sphere_orbit, 100.0f},
+            {"spiked", scene_spiked, 112.0f},
+            {"spiked", scene_spiked, 115.5f},
+            {"lobed torus", scene_lobed_torus, 140.0f},
+            {"striped torus", scene_striped_torus, 160.0f},
+            {"cube lattice", scene_cube_lattice, 167.5f},
+            {"spectrum stack", scene_spectrum_stack, 178.0f},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.t));
+            const SceneResult fast = run_scene(c.scene, c.t, false), plain = run_scene(c.scene, c.t, true);
+            EXPECT_TRUE(same_bits(fast.frame, plain.frame));
+            EXPECT_TRUE(same_bits(fast.depth, plain.depth));
+            EXPECT_TRUE(same_bits(fast.hires_frame, plain.hires_frame));
+            EXPECT_TRUE(same_bits(fast.hires_depth, plain.hires_depth));
+            EXPECT_TRUE(same_bits(fast.triangles, plain.triangles));
+            EXPECT_TRUE(same_bits(fast.spheres, plain.spheres));
+            int lit = 0;
+            for (float v : fast.frame) lit += v != 0.0f;
+            EXPECT_GT(lit, 150); // the frame drew something to compare
+        }
+    });
 }
 
 } // namespace
