@@ -459,97 +459,6 @@ ALWAYS_INLINE void scan_box(const RasterTarget &target, const Projection &p, int
     }
 }
 
-#if EIGHT_LANES
-// Lane k of a box's first eight points: its column and row past the box's first, for boxes of 1 to 7 rows
-// (from 8 rows on, the eight lie in the first column).
-struct LaneSteps {
-    double column[8], row[8];
-};
-constexpr LaneSteps lane_steps(int rows) {
-    LaneSteps s{};
-    for (int k = 0; k < 8; ++k) {
-        s.column[k] = rows >= 8 ? 0 : k / rows;
-        s.row[k] = rows >= 8 ? k : k % rows;
-    }
-    return s;
-}
-constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2),
-                                     lane_steps(3), lane_steps(4), lane_steps(5),
-                                     lane_steps(6), lane_steps(7), lane_steps(8)};
-
-// scan_box in AVX-512's eight lanes: the same arithmetic lane by lane.
-template <typename Land>
-EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Projection &p, int colLo, int colHi,
-                                       int pyLo, int pyHi, Land land) {
-    const int rows = pyHi - pyLo + 1;
-    const int points = rows * (colHi - colLo + 1);
-    const LaneSteps &steps = LANE_STEPS[rows >= 8 ? 8 : rows];
-    __m512d column = _mm512_loadu_pd(steps.column), row = _mm512_loadu_pd(steps.row);
-    // Eight points on: whole columns, then the rest of a column, wrapping into the next one.
-    const int whole = 8 / rows, rest = 8 % rows;
-    const __m512d rows_d = _mm512_set1_pd(rows), rest_d = _mm512_set1_pd(rest),
-                  whole_d = _mm512_set1_pd(whole), one = _mm512_set1_pd(1.0);
-    const __m512d px0 = _mm512_set1_pd(colLo - target.centre_x), py0 = _mm512_set1_pd(pyLo);
-    const __m512d cell0 =
-        _mm512_set1_pd(static_cast<double>(colLo) * target.rows + target.last_row - target.centre_y - pyLo);
-    const __m512d R = _mm512_set1_pd(target.rows);
-    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
-                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
-                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
-                  zero = _mm512_setzero_pd();
-    for (int first = 0; first < points; first += 8) {
-        const __m512d px = _mm512_add_pd(px0, column), py = _mm512_add_pd(py0, row);
-        const __m512d B = _mm512_sub_pd(X0, px), P100 = _mm512_mul_pd(hundred, px);
-        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, px));
-        const __m512d w2 = _mm512_div_pd(
-            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
-        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
-        const __m512d w0 = _mm512_div_pd(
-            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
-        __mmask8 pass = points - first >= 8 ? 0xFF : static_cast<__mmask8>((1u << (points - first)) - 1);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
-        if (pass) {
-            alignas(64) float wf[3][8];
-            alignas(32) int32_t cells[8];
-            typedef float Floats8 __attribute__((vector_size(32)));
-            typedef int32_t Ints8 __attribute__((vector_size(32)));
-            const Floats8 f[3] = {__builtin_convertvector(w0, Floats8), __builtin_convertvector(w1, Floats8),
-                                  __builtin_convertvector(w2, Floats8)};
-            std::memcpy(wf, f, sizeof wf);
-            const __m512d cell = _mm512_sub_pd(_mm512_add_pd(cell0, _mm512_mul_pd(column, R)), row);
-            const Ints8 cell_numbers = __builtin_convertvector(cell, Ints8); // whole numbers, exactly
-            std::memcpy(cells, &cell_numbers, sizeof cells);
-            for (unsigned bits = pass; bits != 0; bits &= bits - 1) {
-                const int l = __builtin_ctz(bits);
-                const float w[3] = {wf[0][l], wf[1][l], wf[2][l]};
-                land(cells[l], w);
-            }
-        }
-        column = _mm512_add_pd(column, whole_d);
-        row = _mm512_add_pd(row, rest_d);
-        const __mmask8 wrapped = _mm512_cmp_pd_mask(row, rows_d, _CMP_GE_OQ);
-        row = _mm512_mask_sub_pd(row, wrapped, row, rows_d);
-        column = _mm512_mask_add_pd(column, wrapped, column, one);
-    }
-}
-
-#endif
-
-// The whole box in two lanes, or in eight in the scan built for them.
-template <bool Wide, typename Land>
-ALWAYS_INLINE void scan_whole_box(const RasterTarget &target, const Projection &p, int colLo, int colHi,
-                                  int pyLo, int pyHi, Land land) {
-#if EIGHT_LANES
-    if (Wide) return scan_box8(target, p, colLo, colHi, pyLo, pyHi, land);
-#endif
-    scan_box(target, p, colLo, colHi, pyLo, pyHi, land);
-}
-
 // Unit normal of the face through V0, V1, V2.
 inline Vector3 face_normal(const Vector3 &V0, const Vector3 &V1, const Vector3 &V2) {
     return normalize3(
@@ -586,8 +495,8 @@ inline Floats4 face_shade4(const Vector3 &V0, const Vector3 &V1, const Vector3 &
 // of four cells at a time costs little more than that of one. A cell lands at most once per triangle, so the
 // order of painting cannot matter.
 constexpr int LIT_CAPACITY = HIRES_COLUMNS * HIRES_ROWS;
-int32_t LitCells[LIT_CAPACITY];
-float LitWeights[3][LIT_CAPACITY + 3]; // the lanes past the last cell read what is there and are not painted
+int32_t LitCells[LIT_CAPACITY + 7];
+float LitWeights[3][LIT_CAPACITY + 7]; // the lanes past the last cell read what is there and are not painted
 int LitCount = 0;
 
 // Paints the recorded cells of the triangle V0, V1, V2 and forgets them.
@@ -652,6 +561,128 @@ inline void defer_cell(int cell, int32_t triangle, const float w[3]) {
     DeferredWeights[cell][0] = w[0];
     DeferredWeights[cell][1] = w[1];
     DeferredWeights[cell][2] = w[2];
+}
+
+#if EIGHT_LANES
+// Lane k of a box's first eight points: its column and row past the box's first, for boxes of 1 to 7 rows
+// (from 8 rows on, the eight lie in the first column).
+struct LaneSteps {
+    double column[8], row[8];
+};
+constexpr LaneSteps lane_steps(int rows) {
+    LaneSteps s{};
+    for (int k = 0; k < 8; ++k) {
+        s.column[k] = rows >= 8 ? 0 : k / rows;
+        s.row[k] = rows >= 8 ? k : k % rows;
+    }
+    return s;
+}
+constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2),
+                                     lane_steps(3), lane_steps(4), lane_steps(5),
+                                     lane_steps(6), lane_steps(7), lane_steps(8)};
+
+// scan_box in AVX-512's eight lanes, and the landings of each eight too: the same arithmetic lane by lane.
+// The cells of a box differ, so the lanes' depth tests and records cannot meet, and the light of a cell does
+// not depend on the order in which the triangle's cells are recorded.
+template <bool Defer>
+EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Projection &p, int colLo, int colHi,
+                                       int pyLo, int pyHi, const Vector3 &V0, const Vector3 &V1,
+                                       const Vector3 &V2, float r, float g, float b) {
+    typedef float Floats8 __attribute__((vector_size(32)));
+    typedef int32_t Ints8 __attribute__((vector_size(32)));
+    const int rows = pyHi - pyLo + 1;
+    const int points = rows * (colHi - colLo + 1);
+    const LaneSteps &steps = LANE_STEPS[rows >= 8 ? 8 : rows];
+    __m512d column = _mm512_loadu_pd(steps.column), row = _mm512_loadu_pd(steps.row);
+    // Eight points on: whole columns, then the rest of a column, wrapping into the next one.
+    const int whole = 8 / rows, rest = 8 % rows;
+    const __m512d rows_d = _mm512_set1_pd(rows), rest_d = _mm512_set1_pd(rest),
+                  whole_d = _mm512_set1_pd(whole), one = _mm512_set1_pd(1.0);
+    const __m512d px0 = _mm512_set1_pd(colLo - target.centre_x), py0 = _mm512_set1_pd(pyLo);
+    const __m512d cell0 =
+        _mm512_set1_pd(static_cast<double>(colLo) * target.rows + target.last_row - target.centre_y - pyLo);
+    const __m512d R = _mm512_set1_pd(target.rows);
+    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
+                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
+                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
+                  zero = _mm512_setzero_pd();
+    const __m256 z0 = _mm256_set1_ps(V0.z), z1 = _mm256_set1_ps(V1.z), z2 = _mm256_set1_ps(V2.z);
+    int32_t deferred = -1; // this triangle's record once a cell lands
+    for (int first = 0; first < points; first += 8) {
+        const __m512d px = _mm512_add_pd(px0, column), py = _mm512_add_pd(py0, row);
+        const __m512d B = _mm512_sub_pd(X0, px), P100 = _mm512_mul_pd(hundred, px);
+        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, px));
+        const __m512d w2 = _mm512_div_pd(
+            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
+        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
+        const __m512d w0 = _mm512_div_pd(
+            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
+        __mmask8 pass = points - first >= 8 ? 0xFF : static_cast<__mmask8>((1u << (points - first)) - 1);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
+        if (pass) {
+            // The landing: the weights as floats, the depth, the depth test (ties land, NaN never does).
+            const __m256 f0 = __builtin_convertvector(w0, Floats8), f1 = __builtin_convertvector(w1, Floats8),
+                         f2 = __builtin_convertvector(w2, Floats8);
+            const __m512d cell = _mm512_sub_pd(_mm512_add_pd(cell0, _mm512_mul_pd(column, R)), row);
+            const __m256i cells = reinterpret_cast<__m256i>(__builtin_convertvector(cell, Ints8)); // exact
+            const __m256 z =
+                _mm256_div_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f2, z2), _mm256_mul_ps(f1, z1)),
+                                            _mm256_mul_ps(f0, z0)),
+                              _mm256_set1_ps(100.0f));
+            const __m256 there = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), pass, cells, target.depth, 4);
+            const __mmask8 landed = _mm256_mask_cmp_ps_mask(
+                _mm256_mask_cmp_ps_mask(pass, z, there, _CMP_NLT_UQ), z, z, _CMP_EQ_OQ);
+            if (landed) {
+                _mm256_mask_i32scatter_ps(target.depth, landed, cells, z, 4);
+                if (Defer) {
+                    if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
+                    alignas(32) float wf[3][8];
+                    alignas(32) int32_t cell_at[8];
+                    _mm256_store_ps(wf[0], f0);
+                    _mm256_store_ps(wf[1], f1);
+                    _mm256_store_ps(wf[2], f2);
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(cell_at), cells);
+                    for (unsigned bits = landed; bits != 0; bits &= bits - 1) {
+                        const int l = __builtin_ctz(bits);
+                        const float w[3] = {wf[0][l], wf[1][l], wf[2][l]};
+                        defer_cell(cell_at[l], deferred, w);
+                    }
+                } else {
+                    // The landed lanes packed to the end of the triangle's record, eight at a time.
+                    if (LitCount + 8 > LIT_CAPACITY) paint_lit_cells(target, V0, V1, V2, r, g, b);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(LitCells + LitCount),
+                                        _mm256_maskz_compress_epi32(landed, cells));
+                    _mm256_storeu_ps(LitWeights[0] + LitCount, _mm256_maskz_compress_ps(landed, f0));
+                    _mm256_storeu_ps(LitWeights[1] + LitCount, _mm256_maskz_compress_ps(landed, f1));
+                    _mm256_storeu_ps(LitWeights[2] + LitCount, _mm256_maskz_compress_ps(landed, f2));
+                    LitCount += __builtin_popcount(landed);
+                }
+            }
+        }
+        column = _mm512_add_pd(column, whole_d);
+        row = _mm512_add_pd(row, rest_d);
+        const __mmask8 wrapped = _mm512_cmp_pd_mask(row, rows_d, _CMP_GE_OQ);
+        row = _mm512_mask_sub_pd(row, wrapped, row, rows_d);
+        column = _mm512_mask_add_pd(column, wrapped, column, one);
+    }
+}
+
+#endif
+
+// The whole box in two lanes, or in eight in the scan built for them.
+template <bool Defer, bool Wide, typename Land>
+ALWAYS_INLINE void scan_whole_box(const RasterTarget &target, const Projection &p, int colLo, int colHi,
+                                  int pyLo, int pyHi, Land land, const Vector3 &V0, const Vector3 &V1,
+                                  const Vector3 &V2, float r, float g, float b) {
+#if EIGHT_LANES
+    if (Wide) return scan_box8<Defer>(target, p, colLo, colHi, pyLo, pyHi, V0, V1, V2, r, g, b);
+#endif
+    scan_box(target, p, colLo, colHi, pyLo, pyHi, land);
 }
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
@@ -791,7 +822,8 @@ ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vert
         }
         light_later(target, cell, w, V0, V1, V2, r, g, b);
     };
-    if (!narrowed) scan_whole_box<Wide>(target, p, colLo, colHi, pyLo, pyHi, land);
+    if (!narrowed)
+        scan_whole_box<Defer, Wide>(target, p, colLo, colHi, pyLo, pyHi, land, V0, V1, V2, r, g, b);
     for (int i = first_column; narrowed && i <= last_column; ++i) {
         const double px = i - target.centre_x;
         int lo = pyLo, hi = pyHi;
