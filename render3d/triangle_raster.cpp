@@ -581,6 +581,96 @@ constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2)
                                      lane_steps(3), lane_steps(4), lane_steps(5),
                                      lane_steps(6), lane_steps(7), lane_steps(8)};
 
+// Lands the passing lanes of eight scan points with weights w0, w1, w2 on their cells, whose depths are
+// there: the weights as floats, the depth, the depth test (ties land, NaN never does), then the light's
+// record. The cells differ, so the lanes' tests and records cannot meet, and the light of a cell does not
+// depend on the order in which the triangle's cells are recorded. deferred is the triangle's record once a
+// cell lands.
+template <bool Defer>
+EIGHT_LANES_CODE inline void land_eight(const RasterTarget &target, __mmask8 pass, __m256i cells,
+                                        __m256 there, __m512d w0, __m512d w1, __m512d w2, const Vector3 &V0,
+                                        const Vector3 &V1, const Vector3 &V2, float r, float g, float b,
+                                        int32_t &deferred) {
+    typedef float Floats8 __attribute__((vector_size(32)));
+    const __m256 f0 = __builtin_convertvector(w0, Floats8), f1 = __builtin_convertvector(w1, Floats8),
+                 f2 = __builtin_convertvector(w2, Floats8);
+    const __m256 z = _mm256_div_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f2, _mm256_set1_ps(V2.z)),
+                                                               _mm256_mul_ps(f1, _mm256_set1_ps(V1.z))),
+                                                 _mm256_mul_ps(f0, _mm256_set1_ps(V0.z))),
+                                   _mm256_set1_ps(100.0f));
+    const __mmask8 landed =
+        _mm256_mask_cmp_ps_mask(_mm256_mask_cmp_ps_mask(pass, z, there, _CMP_NLT_UQ), z, z, _CMP_EQ_OQ);
+    if (!landed) return;
+    _mm256_mask_i32scatter_ps(target.depth, landed, cells, z, 4);
+    if (Defer) {
+        if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
+        alignas(32) float wf[3][8];
+        alignas(32) int32_t cell_at[8];
+        _mm256_store_ps(wf[0], f0);
+        _mm256_store_ps(wf[1], f1);
+        _mm256_store_ps(wf[2], f2);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(cell_at), cells);
+        for (unsigned bits = landed; bits != 0; bits &= bits - 1) {
+            const int l = __builtin_ctz(bits);
+            const float w[3] = {wf[0][l], wf[1][l], wf[2][l]};
+            defer_cell(cell_at[l], deferred, w);
+        }
+        return;
+    }
+    // The landed lanes packed onto the end of the triangle's record.
+    if (LitCount + 8 > LIT_CAPACITY) paint_lit_cells(target, V0, V1, V2, r, g, b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(LitCells + LitCount),
+                        _mm256_maskz_compress_epi32(landed, cells));
+    _mm256_storeu_ps(LitWeights[0] + LitCount, _mm256_maskz_compress_ps(landed, f0));
+    _mm256_storeu_ps(LitWeights[1] + LitCount, _mm256_maskz_compress_ps(landed, f1));
+    _mm256_storeu_ps(LitWeights[2] + LitCount, _mm256_maskz_compress_ps(landed, f2));
+    LitCount += __builtin_popcount(landed);
+}
+
+// Rows lo..hi of the narrowed scan's column i (at px), eight at a time: the depth skip and the weights of
+// each row worked as the scan works them; nearest and gamma give the depth bound.
+template <bool Defer>
+EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Projection &p, double nearest,
+                                          double gamma, int i, int lo, int hi, const Vector3 &V0,
+                                          const Vector3 &V1, const Vector3 &V2, float r, float g, float b,
+                                          int32_t &deferred) {
+    const double px = i - target.centre_x;
+    const __m512d lane = _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0);
+    const __m256i lane_cells = _mm256_set_epi32(-7, -6, -5, -4, -3, -2, -1, 0); // rows run down
+    const __m512d pxv = _mm512_set1_pd(px), B = _mm512_set1_pd(p.X0 - px), P100 = _mm512_set1_pd(100.0 * px);
+    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
+                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
+                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
+                  zero = _mm512_setzero_pd(), nearest_v = _mm512_set1_pd(nearest),
+                  gamma_v = _mm512_set1_pd(gamma);
+    for (int first = lo; first <= hi; first += 8) {
+        const int n = std::min(8, hi - first + 1);
+        const __m256i cells =
+            _mm256_add_epi32(_mm256_set1_epi32(raster_cell(target, i, first + target.centre_y)), lane_cells);
+        __mmask8 pass = static_cast<__mmask8>((1u << n) - 1);
+        const __m256 there = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), pass, cells, target.depth, 4);
+        const __m512d py = _mm512_add_pd(_mm512_set1_pd(first), lane);
+        // Behind what is there wherever the weights land: left out (a NaN depth is not behind).
+        typedef double Doubles8 __attribute__((vector_size(64)));
+        pass = _mm512_mask_cmp_pd_mask(pass, __builtin_convertvector(there, Doubles8),
+                                       _mm512_add_pd(nearest_v, _mm512_mul_pd(gamma_v, py)), _CMP_NGT_UQ);
+        if (!pass) continue;
+        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, pxv));
+        const __m512d w2 = _mm512_div_pd(
+            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
+        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
+        const __m512d w0 = _mm512_div_pd(
+            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
+        if (pass) land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred);
+    }
+}
+
 // scan_box in AVX-512's eight lanes, and the landings of each eight too: the same arithmetic lane by lane.
 // The cells of a box differ, so the lanes' depth tests and records cannot meet, and the light of a cell does
 // not depend on the order in which the triangle's cells are recorded.
@@ -588,7 +678,6 @@ template <bool Defer>
 EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Projection &p, int colLo, int colHi,
                                        int pyLo, int pyHi, const Vector3 &V0, const Vector3 &V1,
                                        const Vector3 &V2, float r, float g, float b) {
-    typedef float Floats8 __attribute__((vector_size(32)));
     typedef int32_t Ints8 __attribute__((vector_size(32)));
     const int rows = pyHi - pyLo + 1;
     const int points = rows * (colHi - colLo + 1);
@@ -606,7 +695,6 @@ EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Project
                   X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
                   Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
                   zero = _mm512_setzero_pd();
-    const __m256 z0 = _mm256_set1_ps(V0.z), z1 = _mm256_set1_ps(V1.z), z2 = _mm256_set1_ps(V2.z);
     int32_t deferred = -1; // this triangle's record once a cell lands
     for (int first = 0; first < points; first += 8) {
         const __m512d px = _mm512_add_pd(px0, column), py = _mm512_add_pd(py0, row);
@@ -625,44 +713,10 @@ EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Project
         pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
         pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
         if (pass) {
-            // The landing: the weights as floats, the depth, the depth test (ties land, NaN never does).
-            const __m256 f0 = __builtin_convertvector(w0, Floats8), f1 = __builtin_convertvector(w1, Floats8),
-                         f2 = __builtin_convertvector(w2, Floats8);
             const __m512d cell = _mm512_sub_pd(_mm512_add_pd(cell0, _mm512_mul_pd(column, R)), row);
             const __m256i cells = reinterpret_cast<__m256i>(__builtin_convertvector(cell, Ints8)); // exact
-            const __m256 z =
-                _mm256_div_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f2, z2), _mm256_mul_ps(f1, z1)),
-                                            _mm256_mul_ps(f0, z0)),
-                              _mm256_set1_ps(100.0f));
             const __m256 there = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), pass, cells, target.depth, 4);
-            const __mmask8 landed = _mm256_mask_cmp_ps_mask(
-                _mm256_mask_cmp_ps_mask(pass, z, there, _CMP_NLT_UQ), z, z, _CMP_EQ_OQ);
-            if (landed) {
-                _mm256_mask_i32scatter_ps(target.depth, landed, cells, z, 4);
-                if (Defer) {
-                    if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
-                    alignas(32) float wf[3][8];
-                    alignas(32) int32_t cell_at[8];
-                    _mm256_store_ps(wf[0], f0);
-                    _mm256_store_ps(wf[1], f1);
-                    _mm256_store_ps(wf[2], f2);
-                    _mm256_store_si256(reinterpret_cast<__m256i *>(cell_at), cells);
-                    for (unsigned bits = landed; bits != 0; bits &= bits - 1) {
-                        const int l = __builtin_ctz(bits);
-                        const float w[3] = {wf[0][l], wf[1][l], wf[2][l]};
-                        defer_cell(cell_at[l], deferred, w);
-                    }
-                } else {
-                    // The landed lanes packed to the end of the triangle's record, eight at a time.
-                    if (LitCount + 8 > LIT_CAPACITY) paint_lit_cells(target, V0, V1, V2, r, g, b);
-                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(LitCells + LitCount),
-                                        _mm256_maskz_compress_epi32(landed, cells));
-                    _mm256_storeu_ps(LitWeights[0] + LitCount, _mm256_maskz_compress_ps(landed, f0));
-                    _mm256_storeu_ps(LitWeights[1] + LitCount, _mm256_maskz_compress_ps(landed, f1));
-                    _mm256_storeu_ps(LitWeights[2] + LitCount, _mm256_maskz_compress_ps(landed, f2));
-                    LitCount += __builtin_popcount(landed);
-                }
-            }
+            land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred);
         }
         column = _mm512_add_pd(column, whole_d);
         row = _mm512_add_pd(row, rest_d);
@@ -829,6 +883,12 @@ ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vert
         int lo = pyLo, hi = pyHi;
         narrow_rows(bounds, px, lo, hi);
         const double nearest = column_nearest(depth, px);
+#if EIGHT_LANES
+        if (Wide && !Defer) { // deferred landings are recorded one by one: no faster in eight lanes
+            scan_column8<Defer>(target, p, nearest, depth.gamma, i, lo, hi, V0, V1, V2, r, g, b, deferred);
+            continue;
+        }
+#endif
         const double B = p.X0 - px, P100 = 100.0 * px;
         for (int py = lo; py <= hi; ++py) {
             const int cell = raster_cell(target, i, py + target.centre_y);
