@@ -994,18 +994,41 @@ void record_projected_triangle(int32_t index, const ProjectedVertex &v0, const P
     TriangleList[index] = Triangle{{v0.nudged, v1.nudged, v2.nudged}};
 }
 
-void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
-                             const ProjectedVertex &v2, float r, float g, float b) {
-    if (index < 0 || index >= TRIANGLE_CAPACITY) return;
-    record_projected_triangle(index, v0, v1, v2);
+namespace {
+
+// draw_projected_triangle's steps after the slot, with the scan in Wide lanes.
+template <bool Wide>
+ALWAYS_INLINE void draw_projected(const ProjectedVertex &v0, const ProjectedVertex &v1,
+                                  const ProjectedVertex &v2, float r, float g, float b) {
     const Vector3 V[3] = {v0.nudged, v1.nudged, v2.nudged};
     const Projection p = projection_of(v0.X, v0.Y, v1.X, v1.Y, v2.X, v2.Y);
     const RasterTarget target = screen_target();
     const bool vertices_plain = v0.plain & v1.plain & v2.plain;
     if (DeferLight && can_defer(target))
-        scan_projected<true>(V, p, vertices_plain, r, g, b, target);
+        scan_lanes<true, Wide>(V, p, vertices_plain, r, g, b, target);
     else
-        scan_projected<false>(V, p, vertices_plain, r, g, b, target);
+        scan_lanes<false, Wide>(V, p, vertices_plain, r, g, b, target);
+}
+
+#if EIGHT_LANES
+__attribute__((noinline)) EIGHT_LANES_CODE void draw_projected_eight_lanes(const ProjectedVertex &v0,
+                                                                           const ProjectedVertex &v1,
+                                                                           const ProjectedVertex &v2, float r,
+                                                                           float g, float b) {
+    draw_projected<true>(v0, v1, v2, r, g, b);
+}
+#endif
+
+} // namespace
+
+void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
+                             const ProjectedVertex &v2, float r, float g, float b) {
+    if (index < 0 || index >= TRIANGLE_CAPACITY) return;
+    record_projected_triangle(index, v0, v1, v2);
+#if EIGHT_LANES
+    if (EightLanes) return draw_projected_eight_lanes(v0, v1, v2, r, g, b);
+#endif
+    draw_projected<false>(v0, v1, v2, r, g, b);
 }
 
 void draw_triangle(int32_t index, float r, float g, float b) {
