@@ -740,9 +740,6 @@ ALWAYS_INLINE void scan_whole_box(const RasterTarget &target, const Projection &
 }
 
 template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target);
-template <bool Defer>
-ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
-                                  float g, float b, const RasterTarget &target);
 
 } // namespace
 
@@ -795,24 +792,6 @@ void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const R
 }
 
 namespace {
-
-template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
-    // Nudge equal coordinates of each vertex; the record keeps the nudge. The coordinates are read one by one
-    // and kept: the slot was mostly just written, and wider reads could not take the stores' values.
-    Vector3 V[3];
-    for (int k = 0; k < 3; ++k) {
-        Vector3 &v = t.v[k];
-        const float x = v.x;
-        float y = v.y, z = v.z;
-        if (x == y) v.y = y = static_cast<float>(y + 0.001);
-        if (x == z) v.z = z = static_cast<float>(z + 0.002);
-        V[k] = {x, y, z};
-    }
-    const Projection p = project(V[0], V[1], V[2]);
-    const bool vertices_plain =
-        all_lanes(plain_point(p.X0, p.Y0) & plain_point(p.X1, p.Y1) & plain_point(p.X2, p.Y2));
-    scan_projected<Defer>(V, p, vertices_plain, r, g, b, target);
-}
 
 // The scan of a nudged triangle V and its set-up p.
 template <bool Defer, bool Wide>
@@ -901,24 +880,39 @@ ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vert
     if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
 }
 
-// The scan is also built for AVX-512 (out of line, as its code is built for other processors) and chosen for
-// each triangle where the processor has it.
+// scan_triangle's steps: the slot's vertices nudged, projected and scanned in Wide lanes.
+template <bool Defer, bool Wide>
+ALWAYS_INLINE void nudge_and_scan(Triangle &t, float r, float g, float b, const RasterTarget &target) {
+    // Nudge equal coordinates of each vertex; the record keeps the nudge. The coordinates are read one by one
+    // and kept: the slot was mostly just written, and wider reads could not take the stores' values.
+    Vector3 V[3];
+    for (int k = 0; k < 3; ++k) {
+        Vector3 &v = t.v[k];
+        const float x = v.x;
+        float y = v.y, z = v.z;
+        if (x == y) v.y = y = static_cast<float>(y + 0.001);
+        if (x == z) v.z = z = static_cast<float>(z + 0.002);
+        V[k] = {x, y, z};
+    }
+    const Projection p = project(V[0], V[1], V[2]);
+    const bool vertices_plain =
+        all_lanes(plain_point(p.X0, p.Y0) & plain_point(p.X1, p.Y1) & plain_point(p.X2, p.Y2));
+    scan_lanes<Defer, Wide>(V, p, vertices_plain, r, g, b, target);
+}
+
 #if EIGHT_LANES
 template <bool Defer>
-__attribute__((noinline)) EIGHT_LANES_CODE void scan_eight_lanes(const Vector3 V[3], const Projection &p,
-                                                                 bool vertices_plain, float r, float g,
-                                                                 float b, const RasterTarget &target) {
-    scan_lanes<Defer, true>(V, p, vertices_plain, r, g, b, target);
+__attribute__((noinline)) EIGHT_LANES_CODE void
+scan_triangle_eight_lanes(Triangle &t, float r, float g, float b, const RasterTarget &target) {
+    nudge_and_scan<Defer, true>(t, r, g, b, target);
 }
 #endif
 
-template <bool Defer>
-ALWAYS_INLINE void scan_projected(const Vector3 V[3], const Projection &p, bool vertices_plain, float r,
-                                  float g, float b, const RasterTarget &target) {
+template <bool Defer> void scan_triangle(Triangle &t, float r, float g, float b, const RasterTarget &target) {
 #if EIGHT_LANES
-    if (EightLanes) return scan_eight_lanes<Defer>(V, p, vertices_plain, r, g, b, target);
+    if (EightLanes) return scan_triangle_eight_lanes<Defer>(t, r, g, b, target);
 #endif
-    scan_lanes<Defer, false>(V, p, vertices_plain, r, g, b, target);
+    nudge_and_scan<Defer, false>(t, r, g, b, target);
 }
 
 RasterTarget screen_target() {
