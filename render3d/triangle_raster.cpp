@@ -793,39 +793,55 @@ void rasterize_triangle_deferred(Triangle &t, float r, float g, float b, const R
 
 namespace {
 
-// The scan of a nudged triangle V and its set-up p.
-template <bool Defer, bool Wide>
-ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vertices_plain, float r, float g,
-                              float b, const RasterTarget &target) {
-    const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
+// Where a triangle's scan looks: its box clamped to the grid and, when its set-up is plain with bounded
+// slacks, trimmed to where a point can pass.
+struct ScanBounds {
+    int colLo, colHi, rowLo, rowHi;
+    int px_box, py_box; // the clamped box's farthest column and row from the centre, before the trim
+    bool plain;         // the set-up is plain
+    bool trimmed;       // ... with bounded slacks: trimmed, and to be tested against what is drawn
+    bool empty;         // trimmed to nothing: nothing lands
+};
 
+// The scan bounds of set-up p, whose vertices are plain or not.
+ALWAYS_INLINE ScanBounds scan_bounds(const Projection &p, bool vertices_plain, const RasterTarget &target) {
+    ScanBounds s{};
     const double cx = target.centre_x, cy = target.centre_y;
     const double x_min = std::min(std::min(p.X0, p.X1), p.X2), x_max = std::max(std::max(p.X0, p.X1), p.X2);
     const double y_min = std::min(std::min(p.Y0, p.Y1), p.Y2), y_max = std::max(std::max(p.Y0, p.Y1), p.Y2);
-    int colLo = clamp_bound(x_min + cx, target.last_column);
-    int colHi = clamp_bound(x_max + cx, target.last_column);
-    int rowLo = clamp_bound(y_min + cy, target.last_row);
-    int rowHi = clamp_bound(y_max + cy, target.last_row);
+    s.colLo = clamp_bound(x_min + cx, target.last_column);
+    s.colHi = clamp_bound(x_max + cx, target.last_column);
+    s.rowLo = clamp_bound(y_min + cy, target.last_row);
+    s.rowHi = clamp_bound(y_max + cy, target.last_row);
+    s.px_box = std::max(std::abs(s.colLo - target.centre_x), std::abs(s.colHi - target.centre_x));
+    s.py_box = std::max(std::abs(s.rowLo - target.centre_y), std::abs(s.rowHi - target.centre_y));
+    s.plain = vertices_plain && plain_setup(p);
+    double M = 0.0;
+    s.trimmed = s.plain && slacks_bounded(p, s.px_box, s.py_box, M);
+    // The columns and rows beside the triangle draw nothing: mostly one of each, often all.
+    if (s.trimmed)
+        s.empty = !trim_box(target, x_min, x_max, y_min, y_max, M, s.colLo, s.colHi, s.rowLo, s.rowHi);
+    return s;
+}
 
+// The scan of a nudged triangle V and its set-up p within bounds s.
+template <bool Defer, bool Wide>
+ALWAYS_INLINE void scan_within(const Vector3 V[3], const Projection &p, const ScanBounds &s, float r, float g,
+                               float b, const RasterTarget &target) {
+    if (s.empty) return;
+    const Vector3 V0 = V[0], V1 = V[1], V2 = V[2];
+    const int colLo = s.colLo, colHi = s.colHi, rowLo = s.rowLo, rowHi = s.rowHi;
+    const int px_box = s.px_box, py_box = s.py_box;
+    const bool plain = s.plain;
     // Rows in py units: j = py + centre_y.
-    int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
+    const int pyLo = rowLo - target.centre_y, pyHi = rowHi - target.centre_y;
     WeightPlane planes[3];
     RowBound bounds[3];
     DepthPlane depth;
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
-    const int px_box = std::max(std::abs(colLo - target.centre_x), std::abs(colHi - target.centre_x));
-    const int py_box = std::max(std::abs(pyLo), std::abs(pyHi));
-    const bool plain = vertices_plain && plain_setup(p);
-    double M = 0.0;
-    if (plain && slacks_bounded(p, px_box, py_box, M)) {
-        // The columns and rows beside the triangle draw nothing: mostly one of each, often all.
-        if (!trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) return;
-        pyLo = rowLo - target.centre_y;
-        pyHi = rowHi - target.centre_y;
-        // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
-        // turned away or covered, which then cost neither the planes nor the scan.
-        if (triangle_hidden(target, vertex_depth, colLo, colHi, rowLo, rowHi)) return;
-    }
+    // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
+    // turned away or covered, which then cost neither the planes nor the scan.
+    if (s.trimmed && triangle_hidden(target, vertex_depth, colLo, colHi, rowLo, rowHi)) return;
     const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS &&
                           (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS && plain &&
                           weight_planes(p, px_box, py_box, planes) &&
@@ -878,6 +894,13 @@ ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vert
         }
     }
     if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
+}
+
+// The scan of a nudged triangle V and its set-up p.
+template <bool Defer, bool Wide>
+ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vertices_plain, float r, float g,
+                              float b, const RasterTarget &target) {
+    scan_within<Defer, Wide>(V, p, scan_bounds(p, vertices_plain, target), r, g, b, target);
 }
 
 // scan_triangle's steps: the slot's vertices nudged, projected and scanned in Wide lanes.
