@@ -955,6 +955,78 @@ void project_vertices(const Vector3 *vertices, int count, ProjectedVertex *proje
     for (int k = 0; k < count; ++k) projected[k] = project_vertex(vertices[k]);
 }
 
+namespace {
+
+#if EIGHT_LANES
+// Whether every face's set-up is plain with slacks bounded over px_box and py_box: projection_of, plain_setup
+// and slacks_bounded for eight faces at a time, each lane doing exactly their arithmetic.
+EIGHT_LANES_CODE bool faces_bounded8(const ProjectedVertex *vertices, const uint8_t (*faces)[3],
+                                     int face_count, int px_box, int py_box) {
+    const __m512d zero = _mm512_setzero_pd(), guard = _mm512_set1_pd(0.0001), one = _mm512_set1_pd(1.0);
+    const __m512d huge = _mm512_set1_pd(1e31), tiny = _mm512_set1_pd(1e-30);
+    for (int first = 0; first < face_count; first += 8) {
+        const int n = std::min(8, face_count - first);
+        alignas(64) double X[3][8] = {}, Y[3][8] = {};
+        for (int l = 0; l < n; ++l)
+            for (int k = 0; k < 3; ++k) {
+                const ProjectedVertex &v = vertices[faces[first + l][k]];
+                X[k][l] = v.X;
+                Y[k][l] = v.Y;
+            }
+        const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
+        // projection_of
+        __m512d X0 = _mm512_load_pd(X[0]);
+        const __m512d Y0 = _mm512_load_pd(Y[0]), X1 = _mm512_load_pd(X[1]), Y1 = _mm512_load_pd(Y[1]),
+                      X2 = _mm512_load_pd(X[2]), Y2 = _mm512_load_pd(Y[2]);
+        X0 = _mm512_mask_mov_pd(X0, _mm512_cmp_pd_mask(X0, zero, _CMP_EQ_OQ), guard);
+        __m512d D1 = _mm512_sub_pd(_mm512_mul_pd(X0, Y1), _mm512_mul_pd(X1, Y0));
+        const __m512d D2 = _mm512_sub_pd(_mm512_mul_pd(X2, Y0), _mm512_mul_pd(Y2, X0));
+        __m512d Den =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(X0, X2), D1), _mm512_mul_pd(_mm512_sub_pd(X0, X1), D2));
+        const __mmask8 Den_zero = _mm512_cmp_pd_mask(Den, zero, _CMP_EQ_OQ),
+                       D1_zero = _mm512_cmp_pd_mask(D1, zero, _CMP_EQ_OQ);
+        Den = _mm512_mask_mov_pd(Den, Den_zero, guard);
+        D1 = _mm512_mask_mov_pd(D1, D1_zero, guard);
+        // plain_setup
+        const __m512d aD1 = _mm512_abs_pd(D1), aDen = _mm512_abs_pd(Den);
+        __mmask8 ok = live & static_cast<__mmask8>(~(Den_zero | D1_zero));
+        ok = _mm512_mask_cmp_pd_mask(ok, aD1, huge, _CMP_LE_OQ);
+        ok = _mm512_mask_cmp_pd_mask(ok, aD1, tiny, _CMP_GE_OQ);
+        ok = _mm512_mask_cmp_pd_mask(ok, aDen, huge, _CMP_LE_OQ);
+        ok = _mm512_mask_cmp_pd_mask(ok, aDen, tiny, _CMP_GE_OQ);
+        // slacks_bounded
+        __m512d mx = _mm512_set1_pd(px_box), my = _mm512_set1_pd(py_box);
+        for (const __m512d x : {X0, X1, X2}) {
+            const __m512d a = _mm512_abs_pd(x);
+            mx = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(a, mx, _CMP_GT_OQ), a);
+        }
+        for (const __m512d y : {Y0, Y1, Y2}) {
+            const __m512d a = _mm512_abs_pd(y);
+            my = _mm512_mask_mov_pd(my, _mm512_cmp_pd_mask(a, my, _CMP_GT_OQ), a);
+        }
+        __m512d M = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(mx, my, _CMP_LT_OQ), my); // std::max
+        M = _mm512_mask_mov_pd(M, _mm512_cmp_pd_mask(M, one, _CMP_LT_OQ), one);
+        const __m512d M2 = _mm512_mul_pd(M, M), M3 = _mm512_mul_pd(M2, M), aX0 = _mm512_abs_pd(X0);
+        const __m512d N1_N2D1 = _mm512_mul_pd(
+            M2, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(3200.0), M3),
+                                            _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1600.0), M), aD1)),
+                              _mm512_mul_pd(_mm512_set1_pd(400.0), aDen)));
+        const __m512d terms =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(M, aX0), N1_N2D1),
+                          _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(200.0), M), aD1), aDen));
+        const __m512d X0D1 = _mm512_mul_pd(aX0, aD1);
+        ok = _mm512_mask_cmp_pd_mask(
+            ok, terms, _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1e12), X0D1), aDen), _CMP_LE_OQ);
+        ok = _mm512_mask_cmp_pd_mask(ok, _mm512_mul_pd(_mm512_set1_pd(3000.0 * UNIT_ROUNDOFF), M3),
+                                     _mm512_mul_pd(_mm512_set1_pd(1e-3), X0D1), _CMP_LE_OQ);
+        if (ok != live) return false;
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
 // Every face of a solid is left out by the scan when its set-up is plain with bounded slacks and its box,
 // trimmed, is empty or wholly behind what is drawn. The solid's box holds every face's box, trimmed at least
 // as far with a margin of an M at least each face's; the slacks, bounded over the solid's box, are bounded
@@ -995,6 +1067,9 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
             !(shallowest > nearest_landing_depth(z_max, z_abs)))
             return false;
     }
+#if EIGHT_LANES
+    if (EightLanes) return faces_bounded8(vertices, faces, face_count, px_box, py_box);
+#endif
     for (int f = 0; f < face_count; ++f) {
         const ProjectedVertex &a = vertices[faces[f][0]], &b = vertices[faces[f][1]],
                               &c = vertices[faces[f][2]];

@@ -340,7 +340,11 @@ TEST(ScanEquivalence, CubesLeftOutAsHiddenDrawNothing) {
         }
         std::memcpy(frame, FrameBuffer, sizeof frame);
         std::memcpy(depth, DepthBuffer, sizeof depth);
-        const bool hidden = cube_hidden(numbers, projected);
+        const std::vector<bool> hidden_at =
+            testing::at_each_lane_width([&] { return cube_hidden(numbers, projected); });
+        const bool hidden = hidden_at[0];
+        ASSERT_TRUE(std::all_of(hidden_at.begin(), hidden_at.end(), [&](bool h) { return h == hidden; }))
+            << "cube " << n << ": the lane widths disagree";
         testing::UseStraightforwardScans = true;
         for (int j = 1; j <= 12; ++j) draw_projected_corners(j, numbers, projected, 1.0f, 0.0f, 0.0f);
         testing::UseStraightforwardScans = false;
