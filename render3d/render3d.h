@@ -74,6 +74,14 @@ void project_vertices(const Vector3 *vertices, int count, ProjectedVertex *proje
 // to.
 void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const ProjectedVertex &v1,
                              const ProjectedVertex &v2, float r, float g, float b);
+// One triangle of draw_projected_triangles: its projected vertices, its colour and its work slot.
+struct ProjectedDraw {
+    const ProjectedVertex *v[3];
+    float r, g, b;
+    int32_t index;
+};
+// draw_projected_triangle of each of count triangles in turn; the set-ups of several are worked together.
+void draw_projected_triangles(const ProjectedDraw *draws, int count);
 // Whether none of the triangles vertices[faces[f][0..2]], f < face_count, could land on the screen if drawn
 // now or later in the frame (depths only grow until the screen is cleared): one test for a solid behind what
 // is drawn or off the screen. The faces use only the vertex_count vertices; false when it cannot tell.

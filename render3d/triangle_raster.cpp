@@ -903,6 +903,194 @@ ALWAYS_INLINE void scan_lanes(const Vector3 V[3], const Projection &p, bool vert
     scan_within<Defer, Wide>(V, p, scan_bounds(p, vertices_plain, target), r, g, b, target);
 }
 
+#if EIGHT_LANES
+// projection_of for eight triangles, lane by lane: X0 (guarded from 0), D1, D2, Den (D1 and Den guarded), and
+// the lanes where a guard stood in for an exact 0.
+struct Projections8 {
+    __m512d X0, Y0, X1, Y1, X2, Y2, D1, D2, Den;
+    __mmask8 guarded;
+};
+EIGHT_LANES_CODE inline Projections8 projections8(__m512d X0, __m512d Y0, __m512d X1, __m512d Y1, __m512d X2,
+                                                  __m512d Y2) {
+    const __m512d zero = _mm512_setzero_pd(), guard = _mm512_set1_pd(0.0001);
+    Projections8 p;
+    p.X0 = _mm512_mask_mov_pd(X0, _mm512_cmp_pd_mask(X0, zero, _CMP_EQ_OQ), guard);
+    p.Y0 = Y0;
+    p.X1 = X1;
+    p.Y1 = Y1;
+    p.X2 = X2;
+    p.Y2 = Y2;
+    p.D1 = _mm512_sub_pd(_mm512_mul_pd(p.X0, Y1), _mm512_mul_pd(X1, Y0));
+    p.D2 = _mm512_sub_pd(_mm512_mul_pd(X2, Y0), _mm512_mul_pd(Y2, p.X0));
+    p.Den = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(p.X0, X2), p.D1),
+                          _mm512_mul_pd(_mm512_sub_pd(p.X0, X1), p.D2));
+    const __mmask8 Den_zero = _mm512_cmp_pd_mask(p.Den, zero, _CMP_EQ_OQ),
+                   D1_zero = _mm512_cmp_pd_mask(p.D1, zero, _CMP_EQ_OQ);
+    p.guarded = Den_zero | D1_zero;
+    p.Den = _mm512_mask_mov_pd(p.Den, Den_zero, guard);
+    p.D1 = _mm512_mask_mov_pd(p.D1, D1_zero, guard);
+    return p;
+}
+
+// The lanes of live whose set-up is plain (plain_setup).
+EIGHT_LANES_CODE inline __mmask8 plain8(const Projections8 &p, __mmask8 live) {
+    const __m512d huge = _mm512_set1_pd(1e31), tiny = _mm512_set1_pd(1e-30);
+    const __m512d aD1 = _mm512_abs_pd(p.D1), aDen = _mm512_abs_pd(p.Den);
+    __mmask8 ok = live & static_cast<__mmask8>(~p.guarded);
+    ok = _mm512_mask_cmp_pd_mask(ok, aD1, huge, _CMP_LE_OQ);
+    ok = _mm512_mask_cmp_pd_mask(ok, aD1, tiny, _CMP_GE_OQ);
+    ok = _mm512_mask_cmp_pd_mask(ok, aDen, huge, _CMP_LE_OQ);
+    return _mm512_mask_cmp_pd_mask(ok, aDen, tiny, _CMP_GE_OQ);
+}
+
+// The lanes of plain whose slacks are bounded over px_max and py_max (slacks_bounded), and each lane's M.
+EIGHT_LANES_CODE inline __mmask8 bounded8(const Projections8 &p, __mmask8 plain, __m512d px_max,
+                                          __m512d py_max, __m512d &M) {
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d aD1 = _mm512_abs_pd(p.D1), aDen = _mm512_abs_pd(p.Den);
+    __mmask8 ok = plain;
+    __m512d mx = px_max, my = py_max;
+    for (const __m512d x : {p.X0, p.X1, p.X2}) {
+        const __m512d a = _mm512_abs_pd(x);
+        mx = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(a, mx, _CMP_GT_OQ), a);
+    }
+    for (const __m512d y : {p.Y0, p.Y1, p.Y2}) {
+        const __m512d a = _mm512_abs_pd(y);
+        my = _mm512_mask_mov_pd(my, _mm512_cmp_pd_mask(a, my, _CMP_GT_OQ), a);
+    }
+    M = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(mx, my, _CMP_LT_OQ), my); // std::max
+    M = _mm512_mask_mov_pd(M, _mm512_cmp_pd_mask(M, one, _CMP_LT_OQ), one);
+    const __m512d M2 = _mm512_mul_pd(M, M), M3 = _mm512_mul_pd(M2, M), aX0 = _mm512_abs_pd(p.X0);
+    const __m512d N1_N2D1 = _mm512_mul_pd(
+        M2, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(3200.0), M3),
+                                        _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1600.0), M), aD1)),
+                          _mm512_mul_pd(_mm512_set1_pd(400.0), aDen)));
+    const __m512d terms =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(M, aX0), N1_N2D1),
+                      _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(200.0), M), aD1), aDen));
+    const __m512d X0D1 = _mm512_mul_pd(aX0, aD1);
+    ok = _mm512_mask_cmp_pd_mask(ok, terms, _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1e12), X0D1), aDen),
+                                 _CMP_LE_OQ);
+    return _mm512_mask_cmp_pd_mask(ok, _mm512_mul_pd(_mm512_set1_pd(3000.0 * UNIT_ROUNDOFF), M3),
+                                   _mm512_mul_pd(_mm512_set1_pd(1e-3), X0D1), _CMP_LE_OQ);
+}
+
+// clamp_bound of eight values, lane by lane.
+EIGHT_LANES_CODE inline __m256i clamp_bounds8(__m512d v, int limit) {
+    const __mmask8 above_0 = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GT_OQ);
+    const __mmask8 at_limit = _mm512_mask_cmp_pd_mask(above_0, v, _mm512_set1_pd(limit), _CMP_GE_OQ);
+    const __m256i truncated =
+        _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), above_0 & static_cast<__mmask8>(~at_limit), v);
+    return _mm256_mask_mov_epi32(truncated, at_limit, _mm256_set1_epi32(limit));
+}
+
+// Eight whole numbers as doubles.
+EIGHT_LANES_CODE inline __m512d as_doubles8(__m256i v) {
+    typedef int32_t Ints8 __attribute__((vector_size(32)));
+    typedef double Doubles8 __attribute__((vector_size(64)));
+    return __builtin_convertvector(reinterpret_cast<Ints8>(v), Doubles8);
+}
+
+// std::min and std::max, lane by lane: the first operand unless the second is less (greater).
+EIGHT_LANES_CODE inline __m512d least8(__m512d a, __m512d b) {
+    return _mm512_mask_mov_pd(a, _mm512_cmp_pd_mask(b, a, _CMP_LT_OQ), b);
+}
+EIGHT_LANES_CODE inline __m512d greatest8(__m512d a, __m512d b) {
+    return _mm512_mask_mov_pd(a, _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ), b);
+}
+
+// projection_of and scan_bounds of n triangles, n up to eight, lane by lane; the trim itself triangle by
+// triangle.
+EIGHT_LANES_CODE void set_up8(const ProjectedDraw *draws, int n, const RasterTarget &target, Projection p[8],
+                              ScanBounds s[8]) {
+    alignas(64) double X[3][8] = {}, Y[3][8] = {};
+    unsigned vertices_plain = 0;
+    for (int l = 0; l < n; ++l) {
+        const ProjectedDraw &d = draws[l];
+        for (int k = 0; k < 3; ++k) {
+            X[k][l] = d.v[k]->X;
+            Y[k][l] = d.v[k]->Y;
+        }
+        vertices_plain |= static_cast<unsigned>(d.v[0]->plain & d.v[1]->plain & d.v[2]->plain) << l;
+    }
+    const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
+    const Projections8 q = projections8(_mm512_load_pd(X[0]), _mm512_load_pd(Y[0]), _mm512_load_pd(X[1]),
+                                        _mm512_load_pd(Y[1]), _mm512_load_pd(X[2]), _mm512_load_pd(Y[2]));
+    const __m512d x_min = least8(least8(q.X0, q.X1), q.X2), x_max = greatest8(greatest8(q.X0, q.X1), q.X2);
+    const __m512d y_min = least8(least8(q.Y0, q.Y1), q.Y2), y_max = greatest8(greatest8(q.Y0, q.Y1), q.Y2);
+    const __m512d cx = _mm512_set1_pd(target.centre_x), cy = _mm512_set1_pd(target.centre_y);
+    const __m256i colLo = clamp_bounds8(_mm512_add_pd(x_min, cx), target.last_column);
+    const __m256i colHi = clamp_bounds8(_mm512_add_pd(x_max, cx), target.last_column);
+    const __m256i rowLo = clamp_bounds8(_mm512_add_pd(y_min, cy), target.last_row);
+    const __m256i rowHi = clamp_bounds8(_mm512_add_pd(y_max, cy), target.last_row);
+    const __m256i icx = _mm256_set1_epi32(target.centre_x), icy = _mm256_set1_epi32(target.centre_y);
+    const __m256i px_box = _mm256_max_epi32(_mm256_abs_epi32(_mm256_sub_epi32(colLo, icx)),
+                                            _mm256_abs_epi32(_mm256_sub_epi32(colHi, icx)));
+    const __m256i py_box = _mm256_max_epi32(_mm256_abs_epi32(_mm256_sub_epi32(rowLo, icy)),
+                                            _mm256_abs_epi32(_mm256_sub_epi32(rowHi, icy)));
+    const __mmask8 plain = plain8(q, live & static_cast<__mmask8>(vertices_plain));
+    __m512d M;
+    const __mmask8 trimmed = bounded8(q, plain, as_doubles8(px_box), as_doubles8(py_box), M);
+
+    alignas(64) double X0[8], D1[8], D2[8], Den[8], M_at[8], xl[8], xh[8], yl[8], yh[8];
+    alignas(32) int32_t cl[8], ch[8], rl[8], rh[8], pxb[8], pyb[8];
+    _mm512_store_pd(X0, q.X0);
+    _mm512_store_pd(D1, q.D1);
+    _mm512_store_pd(D2, q.D2);
+    _mm512_store_pd(Den, q.Den);
+    _mm512_store_pd(M_at, M);
+    _mm512_store_pd(xl, x_min);
+    _mm512_store_pd(xh, x_max);
+    _mm512_store_pd(yl, y_min);
+    _mm512_store_pd(yh, y_max);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(cl), colLo);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(ch), colHi);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(rl), rowLo);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(rh), rowHi);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(pxb), px_box);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(pyb), py_box);
+    for (int l = 0; l < n; ++l) {
+        Projection &t = p[l];
+        t.X0 = X0[l];
+        t.Y0 = Y[0][l];
+        t.X1 = X[1][l];
+        t.Y1 = Y[1][l];
+        t.X2 = X[2][l];
+        t.Y2 = Y[2][l];
+        t.D1 = D1[l];
+        t.D2 = D2[l];
+        t.Den = Den[l];
+        t.A = t.X1 - t.X0;
+        t.guarded = (q.guarded >> l) & 1;
+        ScanBounds &b = s[l];
+        b = {cl[l], ch[l], rl[l], rh[l], pxb[l], pyb[l], ((plain >> l) & 1) != 0, ((trimmed >> l) & 1) != 0,
+             false};
+        if (b.trimmed)
+            b.empty =
+                !trim_box(target, xl[l], xh[l], yl[l], yh[l], M_at[l], b.colLo, b.colHi, b.rowLo, b.rowHi);
+    }
+}
+
+// draw_projected_triangles with the set-ups of eight triangles at a time.
+template <bool Defer>
+__attribute__((noinline)) EIGHT_LANES_CODE void draw_eight_at_a_time(const ProjectedDraw *draws, int count,
+                                                                     const RasterTarget &target) {
+    for (int first = 0; first < count; first += 8) {
+        const int n = std::min(8, count - first);
+        Projection p[8];
+        ScanBounds s[8];
+        set_up8(draws + first, n, target, p, s);
+        for (int l = 0; l < n; ++l) {
+            const ProjectedDraw &d = draws[first + l];
+            if (d.index < 0 || d.index >= TRIANGLE_CAPACITY) continue;
+            TriangleList[d.index] = Triangle{{d.v[0]->nudged, d.v[1]->nudged, d.v[2]->nudged}};
+            const Vector3 V[3] = {d.v[0]->nudged, d.v[1]->nudged, d.v[2]->nudged};
+            scan_within<Defer, true>(V, p[l], s[l], d.r, d.g, d.b, target);
+        }
+    }
+}
+#endif
+
 // scan_triangle's steps: the slot's vertices nudged, projected and scanned in Wide lanes.
 template <bool Defer, bool Wide>
 ALWAYS_INLINE void nudge_and_scan(Triangle &t, float r, float g, float b, const RasterTarget &target) {
@@ -958,12 +1146,9 @@ void project_vertices(const Vector3 *vertices, int count, ProjectedVertex *proje
 namespace {
 
 #if EIGHT_LANES
-// Whether every face's set-up is plain with slacks bounded over px_box and py_box: projection_of, plain_setup
-// and slacks_bounded for eight faces at a time, each lane doing exactly their arithmetic.
+// Whether every face's set-up is plain with slacks bounded over px_box and py_box, eight faces at a time.
 EIGHT_LANES_CODE bool faces_bounded8(const ProjectedVertex *vertices, const uint8_t (*faces)[3],
                                      int face_count, int px_box, int py_box) {
-    const __m512d zero = _mm512_setzero_pd(), guard = _mm512_set1_pd(0.0001), one = _mm512_set1_pd(1.0);
-    const __m512d huge = _mm512_set1_pd(1e31), tiny = _mm512_set1_pd(1e-30);
     for (int first = 0; first < face_count; first += 8) {
         const int n = std::min(8, face_count - first);
         alignas(64) double X[3][8] = {}, Y[3][8] = {};
@@ -974,52 +1159,11 @@ EIGHT_LANES_CODE bool faces_bounded8(const ProjectedVertex *vertices, const uint
                 Y[k][l] = v.Y;
             }
         const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-        // projection_of
-        __m512d X0 = _mm512_load_pd(X[0]);
-        const __m512d Y0 = _mm512_load_pd(Y[0]), X1 = _mm512_load_pd(X[1]), Y1 = _mm512_load_pd(Y[1]),
-                      X2 = _mm512_load_pd(X[2]), Y2 = _mm512_load_pd(Y[2]);
-        X0 = _mm512_mask_mov_pd(X0, _mm512_cmp_pd_mask(X0, zero, _CMP_EQ_OQ), guard);
-        __m512d D1 = _mm512_sub_pd(_mm512_mul_pd(X0, Y1), _mm512_mul_pd(X1, Y0));
-        const __m512d D2 = _mm512_sub_pd(_mm512_mul_pd(X2, Y0), _mm512_mul_pd(Y2, X0));
-        __m512d Den =
-            _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(X0, X2), D1), _mm512_mul_pd(_mm512_sub_pd(X0, X1), D2));
-        const __mmask8 Den_zero = _mm512_cmp_pd_mask(Den, zero, _CMP_EQ_OQ),
-                       D1_zero = _mm512_cmp_pd_mask(D1, zero, _CMP_EQ_OQ);
-        Den = _mm512_mask_mov_pd(Den, Den_zero, guard);
-        D1 = _mm512_mask_mov_pd(D1, D1_zero, guard);
-        // plain_setup
-        const __m512d aD1 = _mm512_abs_pd(D1), aDen = _mm512_abs_pd(Den);
-        __mmask8 ok = live & static_cast<__mmask8>(~(Den_zero | D1_zero));
-        ok = _mm512_mask_cmp_pd_mask(ok, aD1, huge, _CMP_LE_OQ);
-        ok = _mm512_mask_cmp_pd_mask(ok, aD1, tiny, _CMP_GE_OQ);
-        ok = _mm512_mask_cmp_pd_mask(ok, aDen, huge, _CMP_LE_OQ);
-        ok = _mm512_mask_cmp_pd_mask(ok, aDen, tiny, _CMP_GE_OQ);
-        // slacks_bounded
-        __m512d mx = _mm512_set1_pd(px_box), my = _mm512_set1_pd(py_box);
-        for (const __m512d x : {X0, X1, X2}) {
-            const __m512d a = _mm512_abs_pd(x);
-            mx = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(a, mx, _CMP_GT_OQ), a);
-        }
-        for (const __m512d y : {Y0, Y1, Y2}) {
-            const __m512d a = _mm512_abs_pd(y);
-            my = _mm512_mask_mov_pd(my, _mm512_cmp_pd_mask(a, my, _CMP_GT_OQ), a);
-        }
-        __m512d M = _mm512_mask_mov_pd(mx, _mm512_cmp_pd_mask(mx, my, _CMP_LT_OQ), my); // std::max
-        M = _mm512_mask_mov_pd(M, _mm512_cmp_pd_mask(M, one, _CMP_LT_OQ), one);
-        const __m512d M2 = _mm512_mul_pd(M, M), M3 = _mm512_mul_pd(M2, M), aX0 = _mm512_abs_pd(X0);
-        const __m512d N1_N2D1 = _mm512_mul_pd(
-            M2, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(3200.0), M3),
-                                            _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1600.0), M), aD1)),
-                              _mm512_mul_pd(_mm512_set1_pd(400.0), aDen)));
-        const __m512d terms =
-            _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(M, aX0), N1_N2D1),
-                          _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(200.0), M), aD1), aDen));
-        const __m512d X0D1 = _mm512_mul_pd(aX0, aD1);
-        ok = _mm512_mask_cmp_pd_mask(
-            ok, terms, _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(1e12), X0D1), aDen), _CMP_LE_OQ);
-        ok = _mm512_mask_cmp_pd_mask(ok, _mm512_mul_pd(_mm512_set1_pd(3000.0 * UNIT_ROUNDOFF), M3),
-                                     _mm512_mul_pd(_mm512_set1_pd(1e-3), X0D1), _CMP_LE_OQ);
-        if (ok != live) return false;
+        const Projections8 p = projections8(_mm512_load_pd(X[0]), _mm512_load_pd(Y[0]), _mm512_load_pd(X[1]),
+                                            _mm512_load_pd(Y[1]), _mm512_load_pd(X[2]), _mm512_load_pd(Y[2]));
+        __m512d M;
+        if (bounded8(p, plain8(p, live), _mm512_set1_pd(px_box), _mm512_set1_pd(py_box), M) != live)
+            return false;
     }
     return true;
 }
@@ -1121,6 +1265,20 @@ void draw_projected_triangle(int32_t index, const ProjectedVertex &v0, const Pro
     if (EightLanes) return draw_projected_eight_lanes(v0, v1, v2, r, g, b);
 #endif
     draw_projected<false>(v0, v1, v2, r, g, b);
+}
+
+void draw_projected_triangles(const ProjectedDraw *draws, int count) {
+#if EIGHT_LANES
+    if (EightLanes) {
+        const RasterTarget target = screen_target();
+        if (DeferLight && can_defer(target)) return draw_eight_at_a_time<true>(draws, count, target);
+        return draw_eight_at_a_time<false>(draws, count, target);
+    }
+#endif
+    for (int k = 0; k < count; ++k) {
+        const ProjectedDraw &d = draws[k];
+        draw_projected_triangle(d.index, *d.v[0], *d.v[1], *d.v[2], d.r, d.g, d.b);
+    }
 }
 
 void draw_triangle(int32_t index, float r, float g, float b) {

@@ -14,6 +14,8 @@ void __real__ZN7hovetra17draw_sphere_hiresEifff(int32_t index, float r, float g,
 void __real__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
     int32_t index, const hovetra::ProjectedVertex &v0, const hovetra::ProjectedVertex &v1,
     const hovetra::ProjectedVertex &v2, float r, float g, float b);
+void __real__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(const hovetra::ProjectedDraw *draws,
+                                                                         int count);
 bool __real__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
     const hovetra::ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3], int face_count);
 void __real__ZN7hovetra18rasterize_triangleERNS_8TriangleEfffRKNS_12RasterTargetE(

@@ -68,6 +68,7 @@ void scene_lobed_torus(float t) {
             draw_surface_quad(a, b, e, a, d, b, 1.0f, green[j], blue);
         }
     }
+    finish_surface();
 }
 
 } // namespace hovetra

@@ -103,6 +103,7 @@ void scene_rose_surface(float T) {
             draw_surface_quad(p00, p01, p11, p00, p11, p10, colour[0], colour[1], colour[2]);
         }
     }
+    finish_surface();
 }
 
 } // namespace hovetra

@@ -56,6 +56,7 @@ void scene_striped_torus(float t) {
             draw_surface_quad(p11, p00, p01, p11, p10, p00, r, g, b);
         }
     }
+    finish_surface();
 }
 
 } // namespace hovetra

@@ -45,6 +45,18 @@ void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_f
                                                          hovetra::testing::screen_target());
 }
 
+// Switched, each triangle goes through the wrapper above, one at a time.
+void __wrap__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(const hovetra::ProjectedDraw *draws,
+                                                                         int count) {
+    if (!UseStraightforwardScans)
+        return __real__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(draws, count);
+    for (int k = 0; k < count; ++k) {
+        const hovetra::ProjectedDraw &d = draws[k];
+        __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_fff(
+            d.index, *d.v[0], *d.v[1], *d.v[2], d.r, d.g, d.b);
+    }
+}
+
 // Switched, every solid is drawn: the straightforward scans leave nothing out.
 bool __wrap__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
     const hovetra::ProjectedVertex *vertices, int vertex_count, const uint8_t (*faces)[3], int face_count) {

@@ -234,7 +234,7 @@ TEST(ScanEquivalence, TrianglesMatchTheStraightforwardScanBitForBit) {
 
 // Vertices projected once and drawn by draw_projected_triangle give the screen and the slot exactly what
 // draw_triangle gives them from the same vertices in the slot, deferred or not, with and without overlay.
-TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDraws) {
+TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDrawsOneByOneOrAsAList) {
     testing::for_each_lane_width([&] {
         std::mt19937 rng(1213);
         std::uniform_real_distribution<float> colour(0.0f, 1.0f);
@@ -288,6 +288,26 @@ TEST(ScanEquivalence, ProjectedVerticesDrawWhatTheSlotDraws) {
                     if (deferred) end_deferred_light();
                     ASSERT_TRUE(same_bits(frame, FrameBuffer, sizeof frame));
                     ASSERT_TRUE(same_bits(depth, DepthBuffer, sizeof depth));
+                    // All forty as one list, through slots 2 and 3 in turn, as the surfaces draw theirs.
+                    std::memcpy(FrameBuffer, FrameA, sizeof FrameBuffer);
+                    std::memcpy(DepthBuffer, DepthA, sizeof DepthBuffer);
+                    ProjectedVertex projected[40][3];
+                    ProjectedDraw draws[40];
+                    for (int n = 0; n < 40; ++n) {
+                        for (int k = 0; k < 3; ++k) projected[n][k] = project_vertex(batch[n].v[k]);
+                        draws[n] = {{&projected[n][0], &projected[n][1], &projected[n][2]},
+                                    colours[n][0],
+                                    colours[n][1],
+                                    colours[n][2],
+                                    2 + n % 2};
+                    }
+                    if (deferred) begin_deferred_light();
+                    draw_projected_triangles(draws, 40);
+                    if (deferred) end_deferred_light();
+                    ASSERT_TRUE(same_bits(frame, FrameBuffer, sizeof frame)) << "as one list";
+                    ASSERT_TRUE(same_bits(depth, DepthBuffer, sizeof depth)) << "as one list";
+                    ASSERT_TRUE(same_bits(&TriangleList[2], &slots[38], sizeof(Triangle)));
+                    ASSERT_TRUE(same_bits(&TriangleList[3], &slots[39], sizeof(Triangle)));
                     for (float d : depth) drawn_cells += d != EMPTY_DEPTH;
                 }
         FocalLength = 100.0f;

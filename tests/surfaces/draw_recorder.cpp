@@ -42,6 +42,19 @@ extern "C" void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVer
                                                                                       b);
 }
 
+// Each triangle recorded as draw_projected_triangle records it; the list passed on whole.
+extern "C" void
+__wrap__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(const ProjectedDraw *draws, int count) {
+    for (int k = 0; k < count; ++k) {
+        const ProjectedDraw &d = draws[k];
+        if (TriangleDrawCount < MAX_RECORDED_DRAWS && d.index >= 0 && d.index < TRIANGLE_CAPACITY)
+            TriangleDraws[TriangleDrawCount] = {d.index, d.r, d.g, d.b,
+                                                Triangle{{d.v[0]->v, d.v[1]->v, d.v[2]->v}}};
+        ++TriangleDrawCount;
+    }
+    if (PassDrawsOn) __real__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(draws, count);
+}
+
 extern "C" void __wrap__ZN7hovetra11draw_sphereEifff(int32_t index, float r, float g, float b) {
     if (SphereDrawCount < MAX_RECORDED_DRAWS && index >= 0 && index < SPHERE_CAPACITY)
         SphereDraws[SphereDrawCount] = {index, r, g, b, SphereList[index]};
