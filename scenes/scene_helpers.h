@@ -72,6 +72,13 @@ inline void draw_projected_corners(int32_t slot, const CubeCornerNumbers &number
     draw_projected_triangle(0, corners[of[0]], corners[of[1]], corners[of[2]], r, g, b);
 }
 
+// draw_projected_corners of slot as an entry of a list for draw_projected_triangles.
+inline ProjectedDraw projected_corners_draw(int32_t slot, const CubeCornerNumbers &numbers,
+                                            const ProjectedVertex corners[8], float r, float g, float b) {
+    const uint8_t *of = numbers.of[slot];
+    return {{&corners[of[0]], &corners[of[1]], &corners[of[2]]}, r, g, b, 0};
+}
+
 // Whether no triangle of the cube could land now or later in the frame: it may be left out.
 inline bool cube_hidden(const CubeCornerNumbers &numbers, const ProjectedVertex corners[8]) {
     return projected_triangles_hidden(corners, 8, numbers.of + 1, 12);
@@ -90,7 +97,9 @@ inline void draw_placed_cube(const CubeCornerNumbers &numbers, const Vector3 cor
     ProjectedVertex projected[8];
     project_corners(corners, projected);
     if (cube_hidden(numbers, projected)) return record_cube(numbers, projected);
-    for (int j = 1; j <= 12; ++j) draw_projected_corners(j, numbers, projected, r, g, b);
+    ProjectedDraw faces[12];
+    for (int j = 1; j <= 12; ++j) faces[j - 1] = projected_corners_draw(j, numbers, projected, r, g, b);
+    draw_projected_triangles(faces, 12);
 }
 
 } // namespace hovetra

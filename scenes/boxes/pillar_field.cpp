@@ -52,10 +52,15 @@ void draw_pillar_field(float T, const float *s) {
             // A cube or pillar hidden or off the screen is left out; the pillar's last face is the last draw.
             const bool cube_out = cube_hidden(numbers, cube_projected);
             const bool pillar_out = cube_hidden(numbers, pillar_projected);
+            ProjectedDraw faces[24]; // face by face, the cube's then the pillar's
+            int face_count = 0;
             for (int j = 1; j <= 12; ++j) {
-                if (!cube_out) draw_projected_corners(j, numbers, cube_projected, k, k, 1.0f - k);
-                if (!pillar_out) draw_projected_corners(j, numbers, pillar_projected, 0.5f, k, 0.5f);
+                if (!cube_out)
+                    faces[face_count++] = projected_corners_draw(j, numbers, cube_projected, k, k, 1.0f - k);
+                if (!pillar_out)
+                    faces[face_count++] = projected_corners_draw(j, numbers, pillar_projected, 0.5f, k, 0.5f);
             }
+            draw_projected_triangles(faces, face_count);
             if (pillar_out) record_cube(numbers, pillar_projected);
         }
     end_deferred_light();

@@ -86,6 +86,21 @@ void __wrap__ZN7hovetra23draw_projected_triangleEiRKNS_15ProjectedVertexES2_S2_f
                                                                                       b);
 }
 
+// Each triangle of the list logged as draw_projected_triangle logs it; the list passed on whole.
+void __wrap__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(const hovetra::ProjectedDraw *draws,
+                                                                         int count) {
+    for (int k = 0; k < count; ++k) {
+        const hovetra::ProjectedDraw &d = draws[k];
+        if (DrawCount < hovetra::test::DRAW_LOG_CAPACITY)
+            DrawLog[DrawCount] =
+                DrawCall{false, hovetra::Triangle{{d.v[0]->v, d.v[1]->v, d.v[2]->v}}, {}, d.r, d.g, d.b};
+        ++DrawCount;
+        ++hovetra::test::TriangleDraws;
+    }
+    if (hovetra::test::ForwardDraws)
+        __real__ZN7hovetra24draw_projected_trianglesEPKNS_13ProjectedDrawEi(draws, count);
+}
+
 // Every cube is drawn and logged, also one the renderer could leave out as hidden.
 bool __wrap__ZN7hovetra26projected_triangles_hiddenEPKNS_15ProjectedVertexEiPA3_Khi(
     const hovetra::ProjectedVertex *, int, const uint8_t (*)[3], int) {
