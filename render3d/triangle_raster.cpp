@@ -496,7 +496,7 @@ inline Floats4 face_shade4(const Vector3 &V0, const Vector3 &V1, const Vector3 &
 // order of painting cannot matter.
 constexpr int LIT_CAPACITY = HIRES_COLUMNS * HIRES_ROWS;
 int32_t LitCells[LIT_CAPACITY + 7];
-float LitWeights[3][LIT_CAPACITY + 7]; // the lanes past the last cell read what is there and are not painted
+float LitWeights[3][LIT_CAPACITY + 15]; // the lanes past the last cell read what is there and are not painted
 int LitCount = 0;
 
 // Paints the recorded cells of the triangle V0, V1, V2 and forgets them.
@@ -512,6 +512,53 @@ void paint_lit_cells(const RasterTarget &target, const Vector3 &V0, const Vector
     }
     LitCount = 0;
 }
+
+#if EIGHT_LANES
+// Square roots of sixteen floats. GCC 12's header for them leaves a lane it then masks off unset, and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+EIGHT_LANES_CODE inline __m512 sqrt16(__m512 v) {
+    return _mm512_sqrt_ps(v);
+}
+#pragma GCC diagnostic pop
+
+// paint_lit_cells with the light of sixteen cells at a time in AVX-512's lanes, each lane doing exactly
+// face_shade4's arithmetic.
+EIGHT_LANES_CODE void paint_lit_cells16(const RasterTarget &target, const Vector3 &V0, const Vector3 &V1,
+                                        const Vector3 &V2, float r, float g, float b) {
+    const Vector3 N = face_normal(V0, V1, V2);
+    const __m512 hundred = _mm512_set1_ps(100.0f), guard = _mm512_set1_ps(0.0001f);
+    const auto point = [&](__m512 w0, __m512 w1, __m512 w2, float a0, float a1, float a2) EIGHT_LANES_CODE {
+        return _mm512_div_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w0, _mm512_set1_ps(a0)),
+                                                         _mm512_mul_ps(w1, _mm512_set1_ps(a1))),
+                                           _mm512_mul_ps(w2, _mm512_set1_ps(a2))),
+                             hundred);
+    };
+    for (int k = 0; k < LitCount; k += 16) {
+        const __m512 w0 = _mm512_loadu_ps(LitWeights[0] + k), w1 = _mm512_loadu_ps(LitWeights[1] + k),
+                     w2 = _mm512_loadu_ps(LitWeights[2] + k);
+        const __m512 dx =
+            _mm512_sub_ps(_mm512_set1_ps(LightPosition[0]), point(w0, w1, w2, V0.x, V1.x, V2.x));
+        const __m512 dy =
+            _mm512_sub_ps(_mm512_set1_ps(LightPosition[1]), point(w0, w1, w2, V0.y, V1.y, V2.y));
+        const __m512 dz =
+            _mm512_sub_ps(_mm512_set1_ps(LightPosition[2]), point(w0, w1, w2, V0.z, V1.z, V2.z));
+        __m512 length = sqrt16(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)),
+                                             _mm512_mul_ps(dz, dz)));
+        length =
+            _mm512_mask_mov_ps(length, _mm512_cmp_ps_mask(length, _mm512_setzero_ps(), _CMP_EQ_OQ), guard);
+        const __m512 c =
+            _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_div_ps(dx, length), _mm512_set1_ps(N.x)),
+                                        _mm512_mul_ps(_mm512_div_ps(dy, length), _mm512_set1_ps(N.y))),
+                          _mm512_mul_ps(_mm512_div_ps(dz, length), _mm512_set1_ps(N.z)));
+        alignas(64) float shade[16];
+        _mm512_store_ps(shade, _mm512_mul_ps(c, c));
+        const int lanes = std::min(16, LitCount - k);
+        for (int l = 0; l < lanes; ++l) paint_shaded(target, LitCells[k + l], r, g, b, shade[l]);
+    }
+    LitCount = 0;
+}
+#endif
 
 // Records a landing for paint_lit_cells; a full record is painted first.
 inline void light_later(const RasterTarget &target, int cell, const float w[3], const Vector3 &V0,
@@ -893,6 +940,9 @@ ALWAYS_INLINE void scan_within(const Vector3 V[3], const Projection &p, const Sc
             if (inside_weights(p, px, B, P100, py, w)) land(cell, w);
         }
     }
+#if EIGHT_LANES
+    if (!Defer && Wide && LitCount > 4) return paint_lit_cells16(target, V0, V1, V2, r, g, b); // many cells
+#endif
     if (!Defer && LitCount > 0) paint_lit_cells(target, V0, V1, V2, r, g, b);
 }
 
