@@ -695,7 +695,14 @@ EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Proj
         const __m256i cells =
             _mm256_add_epi32(_mm256_set1_epi32(raster_cell(target, i, first + target.centre_y)), lane_cells);
         __mmask8 pass = static_cast<__mmask8>((1u << n) - 1);
-        const __m256 there = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), pass, cells, target.depth, 4);
+        // The column's cells lie one below the other: their depths are the eight floats ending at the first
+        // row's, read backwards. The address is worked as a number: those before the grid are never read.
+        const int first_cell = raster_cell(target, i, first + target.centre_y);
+        const auto *lowest = reinterpret_cast<const float *>(
+            reinterpret_cast<uintptr_t>(target.depth + first_cell) - 7 * sizeof(float));
+        const __m256 there =
+            _mm256_permutexvar_ps(_mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                  _mm256_maskz_loadu_ps(static_cast<__mmask8>(pass << (8 - n)), lowest));
         const __m512d py = _mm512_add_pd(_mm512_set1_pd(first), lane);
         // Behind what is there wherever the weights land: left out (a NaN depth is not behind).
         typedef double Doubles8 __attribute__((vector_size(64)));
