@@ -628,6 +628,13 @@ constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2)
                                      lane_steps(3), lane_steps(4), lane_steps(5),
                                      lane_steps(6), lane_steps(7), lane_steps(8)};
 
+// Eight bits in the opposite order.
+inline unsigned reversed8(unsigned bits) {
+    unsigned reversed = 0;
+    for (int k = 0; k < 8; ++k) reversed |= ((bits >> k) & 1u) << (7 - k);
+    return reversed;
+}
+
 // Lands the passing lanes of eight scan points with weights w0, w1, w2 on their cells, whose depths are
 // there: the weights as floats, the depth, the depth test (ties land, NaN never does), then the light's
 // record. The cells differ, so the lanes' tests and records cannot meet, and the light of a cell does not
@@ -637,7 +644,7 @@ template <bool Defer>
 EIGHT_LANES_CODE inline void land_eight(const RasterTarget &target, __mmask8 pass, __m256i cells,
                                         __m256 there, __m512d w0, __m512d w1, __m512d w2, const Vector3 &V0,
                                         const Vector3 &V1, const Vector3 &V2, float r, float g, float b,
-                                        int32_t &deferred) {
+                                        int32_t &deferred, float *column_lowest = nullptr) {
     typedef float Floats8 __attribute__((vector_size(32)));
     const __m256 f0 = __builtin_convertvector(w0, Floats8), f1 = __builtin_convertvector(w1, Floats8),
                  f2 = __builtin_convertvector(w2, Floats8);
@@ -648,7 +655,11 @@ EIGHT_LANES_CODE inline void land_eight(const RasterTarget &target, __mmask8 pas
     const __mmask8 landed =
         _mm256_mask_cmp_ps_mask(_mm256_mask_cmp_ps_mask(pass, z, there, _CMP_NLT_UQ), z, z, _CMP_EQ_OQ);
     if (!landed) return;
-    _mm256_mask_i32scatter_ps(target.depth, landed, cells, z, 4);
+    if (column_lowest) // the eight cells of a column, one below the other, as scan_column8 reads them
+        _mm256_mask_storeu_ps(column_lowest, static_cast<__mmask8>(reversed8(landed)),
+                              _mm256_permutexvar_ps(_mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7), z));
+    else
+        _mm256_mask_i32scatter_ps(target.depth, landed, cells, z, 4);
     if (Defer) {
         if (deferred < 0) deferred = new_deferred_triangle(target, V0, V1, V2, r, g, b);
         alignas(32) float wf[3][8];
@@ -698,8 +709,8 @@ EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Proj
         // The column's cells lie one below the other: their depths are the eight floats ending at the first
         // row's, read backwards. The address is worked as a number: those before the grid are never read.
         const int first_cell = raster_cell(target, i, first + target.centre_y);
-        const auto *lowest = reinterpret_cast<const float *>(
-            reinterpret_cast<uintptr_t>(target.depth + first_cell) - 7 * sizeof(float));
+        auto *lowest = reinterpret_cast<float *>(reinterpret_cast<uintptr_t>(target.depth + first_cell) -
+                                                 7 * sizeof(float));
         const __m256 there =
             _mm256_permutexvar_ps(_mm256_set_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                   _mm256_maskz_loadu_ps(static_cast<__mmask8>(pass << (8 - n)), lowest));
@@ -721,7 +732,8 @@ EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Proj
         pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
         pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
         pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
-        if (pass) land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred);
+        if (pass)
+            land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred, lowest);
     }
 }
 
