@@ -514,13 +514,11 @@ void paint_lit_cells(const RasterTarget &target, const Vector3 &V0, const Vector
 }
 
 #if EIGHT_LANES
-// Square roots of sixteen floats. GCC 12's header for them leaves a lane it then masks off unset, and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Square roots of sixteen floats: the masked form, with every lane set, as GCC 12's unmasked one leaves a
+// lane unset and warns.
 EIGHT_LANES_CODE inline __m512 sqrt16(__m512 v) {
-    return _mm512_sqrt_ps(v);
+    return _mm512_mask_sqrt_ps(v, 0xFFFF, v);
 }
-#pragma GCC diagnostic pop
 
 // paint_lit_cells with the light of sixteen cells at a time in AVX-512's lanes, each lane doing exactly
 // face_shade4's arithmetic.
@@ -1070,28 +1068,64 @@ EIGHT_LANES_CODE inline __m512d greatest8(__m512d a, __m512d b) {
 
 // projection_of and scan_bounds of n triangles, n up to eight, lane by lane; the trim itself triangle by
 // triangle.
+// Eight doubles rounded up (_MM_FROUND_TO_POS_INF) or down (_MM_FROUND_TO_NEG_INF) to whole numbers. The
+// masked form, with every lane set: GCC 12's unmasked one leaves a lane unset and warns.
+template <int Direction> EIGHT_LANES_CODE inline __m512d rounded8(__m512d v) {
+    return _mm512_mask_roundscale_pd(v, 0xFF, v, Direction | _MM_FROUND_NO_EXC);
+}
+
+// trim_box of eight boxes, lane by lane, of the lanes in trimmed (the others keep their boxes): each loop of
+// trim_box stops at the first whole number past a bound, which the bound's ceiling or floor gives at once.
+// False in the lanes trimmed to nothing.
+EIGHT_LANES_CODE inline __mmask8 trim_boxes8(const RasterTarget &target, __mmask8 trimmed, __m512d x_min,
+                                             __m512d x_max, __m512d y_min, __m512d y_max, __m512d M,
+                                             __m256i &colLo, __m256i &colHi, __m256i &rowLo, __m256i &rowHi) {
+    typedef int32_t Ints8 __attribute__((vector_size(32)));
+    const __m512d margin = _mm512_mul_pd(_mm512_set1_pd(2e-4), M), one = _mm512_set1_pd(1.0);
+    const auto trim = [&](__m256i &lo, __m256i &hi, __m512d least, __m512d most,
+                          int centre) EIGHT_LANES_CODE {
+        const __m512d c = _mm512_set1_pd(centre);
+        const __m512d lo_d = as_doubles8(lo), hi_d = as_doubles8(hi);
+        const __m512d first = _mm512_add_pd(rounded8<_MM_FROUND_TO_POS_INF>(_mm512_sub_pd(least, margin)), c);
+        const __m512d last = _mm512_add_pd(rounded8<_MM_FROUND_TO_NEG_INF>(_mm512_add_pd(most, margin)), c);
+        const __m512d new_lo = least8(_mm512_add_pd(hi_d, one), greatest8(lo_d, first));
+        const __m512d new_hi = greatest8(_mm512_sub_pd(new_lo, one), least8(hi_d, last));
+        lo = _mm256_mask_mov_epi32(lo, trimmed,
+                                   reinterpret_cast<__m256i>(__builtin_convertvector(new_lo, Ints8)));
+        hi = _mm256_mask_mov_epi32(hi, trimmed,
+                                   reinterpret_cast<__m256i>(__builtin_convertvector(new_hi, Ints8)));
+    };
+    trim(colLo, colHi, x_min, x_max, target.centre_x);
+    trim(rowLo, rowHi, y_min, y_max, target.centre_y);
+    return _mm256_cmp_epi32_mask(colLo, colHi, _MM_CMPINT_LE) &
+           _mm256_cmp_epi32_mask(rowLo, rowHi, _MM_CMPINT_LE);
+}
+
+// projection_of and scan_bounds of n triangles, n up to eight, lane by lane.
 EIGHT_LANES_CODE void set_up8(const ProjectedDraw *draws, int n, const RasterTarget &target, Projection p[8],
                               ScanBounds s[8]) {
-    alignas(64) double X[3][8] = {}, Y[3][8] = {};
+    const ProjectedVertex *v[3][8]; // lanes past n repeat the first triangle
     unsigned vertices_plain = 0;
-    for (int l = 0; l < n; ++l) {
-        const ProjectedDraw &d = draws[l];
-        for (int k = 0; k < 3; ++k) {
-            X[k][l] = d.v[k]->X;
-            Y[k][l] = d.v[k]->Y;
-        }
+    for (int l = 0; l < 8; ++l) {
+        const ProjectedDraw &d = draws[l < n ? l : 0];
+        for (int k = 0; k < 3; ++k) v[k][l] = d.v[k];
         vertices_plain |= static_cast<unsigned>(d.v[0]->plain & d.v[1]->plain & d.v[2]->plain) << l;
     }
+    const auto lanes = [&](int k, double ProjectedVertex::*field) EIGHT_LANES_CODE {
+        return _mm512_set_pd(v[k][7]->*field, v[k][6]->*field, v[k][5]->*field, v[k][4]->*field,
+                             v[k][3]->*field, v[k][2]->*field, v[k][1]->*field, v[k][0]->*field);
+    };
     const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-    const Projections8 q = projections8(_mm512_load_pd(X[0]), _mm512_load_pd(Y[0]), _mm512_load_pd(X[1]),
-                                        _mm512_load_pd(Y[1]), _mm512_load_pd(X[2]), _mm512_load_pd(Y[2]));
+    const Projections8 q = projections8(lanes(0, &ProjectedVertex::X), lanes(0, &ProjectedVertex::Y),
+                                        lanes(1, &ProjectedVertex::X), lanes(1, &ProjectedVertex::Y),
+                                        lanes(2, &ProjectedVertex::X), lanes(2, &ProjectedVertex::Y));
     const __m512d x_min = least8(least8(q.X0, q.X1), q.X2), x_max = greatest8(greatest8(q.X0, q.X1), q.X2);
     const __m512d y_min = least8(least8(q.Y0, q.Y1), q.Y2), y_max = greatest8(greatest8(q.Y0, q.Y1), q.Y2);
     const __m512d cx = _mm512_set1_pd(target.centre_x), cy = _mm512_set1_pd(target.centre_y);
-    const __m256i colLo = clamp_bounds8(_mm512_add_pd(x_min, cx), target.last_column);
-    const __m256i colHi = clamp_bounds8(_mm512_add_pd(x_max, cx), target.last_column);
-    const __m256i rowLo = clamp_bounds8(_mm512_add_pd(y_min, cy), target.last_row);
-    const __m256i rowHi = clamp_bounds8(_mm512_add_pd(y_max, cy), target.last_row);
+    __m256i colLo = clamp_bounds8(_mm512_add_pd(x_min, cx), target.last_column);
+    __m256i colHi = clamp_bounds8(_mm512_add_pd(x_max, cx), target.last_column);
+    __m256i rowLo = clamp_bounds8(_mm512_add_pd(y_min, cy), target.last_row);
+    __m256i rowHi = clamp_bounds8(_mm512_add_pd(y_max, cy), target.last_row);
     const __m256i icx = _mm256_set1_epi32(target.centre_x), icy = _mm256_set1_epi32(target.centre_y);
     const __m256i px_box = _mm256_max_epi32(_mm256_abs_epi32(_mm256_sub_epi32(colLo, icx)),
                                             _mm256_abs_epi32(_mm256_sub_epi32(colHi, icx)));
@@ -1100,18 +1134,15 @@ EIGHT_LANES_CODE void set_up8(const ProjectedDraw *draws, int n, const RasterTar
     const __mmask8 plain = plain8(q, live & static_cast<__mmask8>(vertices_plain));
     __m512d M;
     const __mmask8 trimmed = bounded8(q, plain, as_doubles8(px_box), as_doubles8(py_box), M);
+    const __mmask8 kept =
+        trim_boxes8(target, trimmed, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi);
 
-    alignas(64) double X0[8], D1[8], D2[8], Den[8], M_at[8], xl[8], xh[8], yl[8], yh[8];
+    alignas(64) double X0[8], D1[8], D2[8], Den[8];
     alignas(32) int32_t cl[8], ch[8], rl[8], rh[8], pxb[8], pyb[8];
     _mm512_store_pd(X0, q.X0);
     _mm512_store_pd(D1, q.D1);
     _mm512_store_pd(D2, q.D2);
     _mm512_store_pd(Den, q.Den);
-    _mm512_store_pd(M_at, M);
-    _mm512_store_pd(xl, x_min);
-    _mm512_store_pd(xh, x_max);
-    _mm512_store_pd(yl, y_min);
-    _mm512_store_pd(yh, y_max);
     _mm256_store_si256(reinterpret_cast<__m256i *>(cl), colLo);
     _mm256_store_si256(reinterpret_cast<__m256i *>(ch), colHi);
     _mm256_store_si256(reinterpret_cast<__m256i *>(rl), rowLo);
@@ -1121,22 +1152,26 @@ EIGHT_LANES_CODE void set_up8(const ProjectedDraw *draws, int n, const RasterTar
     for (int l = 0; l < n; ++l) {
         Projection &t = p[l];
         t.X0 = X0[l];
-        t.Y0 = Y[0][l];
-        t.X1 = X[1][l];
-        t.Y1 = Y[1][l];
-        t.X2 = X[2][l];
-        t.Y2 = Y[2][l];
+        t.Y0 = v[0][l]->Y;
+        t.X1 = v[1][l]->X;
+        t.Y1 = v[1][l]->Y;
+        t.X2 = v[2][l]->X;
+        t.Y2 = v[2][l]->Y;
         t.D1 = D1[l];
         t.D2 = D2[l];
         t.Den = Den[l];
         t.A = t.X1 - t.X0;
         t.guarded = (q.guarded >> l) & 1;
-        ScanBounds &b = s[l];
-        b = {cl[l], ch[l], rl[l], rh[l], pxb[l], pyb[l], ((plain >> l) & 1) != 0, ((trimmed >> l) & 1) != 0,
-             false};
-        if (b.trimmed)
-            b.empty =
-                !trim_box(target, xl[l], xh[l], yl[l], yh[l], M_at[l], b.colLo, b.colHi, b.rowLo, b.rowHi);
+        const bool trimmed_here = (trimmed >> l) & 1;
+        s[l] = {cl[l],
+                ch[l],
+                rl[l],
+                rh[l],
+                pxb[l],
+                pyb[l],
+                ((plain >> l) & 1) != 0,
+                trimmed_here,
+                trimmed_here && !((kept >> l) & 1)};
     }
 }
 
