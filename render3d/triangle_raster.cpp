@@ -232,14 +232,44 @@ ALWAYS_INLINE bool box_behind(const RasterTarget &target, float z_max, int colLo
     return true;
 }
 
+#if EIGHT_LANES
+// box_behind in AVX-512's lanes: each column's cells eight at a time. No depth is NaN once all lie deeper, so
+// the least of them is the same in any order.
+EIGHT_LANES_CODE inline bool box_behind8(const RasterTarget &target, float z_max, int colLo, int colHi,
+                                         int rowLo, int rowHi, float &shallowest) {
+    const int rows = rowHi - rowLo + 1;
+    const __m256 limits = _mm256_set1_ps(z_max);
+    __m256 lows = _mm256_set1_ps(HUGE_VALF);
+    for (int i = colLo; i <= colHi; ++i) {
+        const float *depth = target.depth + raster_cell(target, i, rowHi); // rows run down
+        for (int k = 0; k < rows; k += 8) {
+            const __mmask8 live = static_cast<__mmask8>(rows - k >= 8 ? 0xFF : (1u << (rows - k)) - 1);
+            const __m256 d = _mm256_maskz_loadu_ps(live, depth + k);
+            if (_mm256_mask_cmp_ps_mask(live, d, limits, _CMP_GT_OQ) != live) return false; // also NaN
+            lows = _mm256_mask_min_ps(lows, live, d, lows);
+        }
+    }
+    alignas(32) float low[8];
+    _mm256_store_ps(low, lows);
+    float least = low[0];
+    for (int l = 1; l < 8; ++l) least = std::min(least, low[l]);
+    shallowest = least;
+    return true;
+}
+#endif
+
 // Whether no point of a triangle with bounded slacks (slacks_bounded) can land: every cell of its box lies
 // deeper than its nearest landing depth. Most faces turned away or covered end here, before the planes and
 // the scan.
+template <bool Wide>
 ALWAYS_INLINE bool triangle_hidden(const RasterTarget &target, const float z[3], int colLo, int colHi,
                                    int rowLo, int rowHi) {
     const float z_max = std::max(std::max(z[0], z[1]), z[2]);
     float shallowest = 0.0f;
-    if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)) return false;
+#if EIGHT_LANES
+    if (Wide && !box_behind8(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)) return false;
+#endif
+    if (!Wide && !box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)) return false;
     double z_abs = 0.0;
     for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(z[k]) <= 1e30f)) return false; // also NaN
@@ -905,7 +935,7 @@ ALWAYS_INLINE void scan_within(const Vector3 V[3], const Projection &p, const Sc
     const float vertex_depth[3] = {V0.z, V1.z, V2.z};
     // A box wholly behind what is there draws nothing, whatever the weights: often the case for the faces
     // turned away or covered, which then cost neither the planes nor the scan.
-    if (s.trimmed && triangle_hidden(target, vertex_depth, colLo, colHi, rowLo, rowHi)) return;
+    if (s.trimmed && triangle_hidden<Wide>(target, vertex_depth, colLo, colHi, rowLo, rowHi)) return;
     const bool narrowed = rowHi - rowLo + 1 >= NARROWED_MIN_ROWS &&
                           (rowHi - rowLo + 1) * (colHi - colLo + 1) >= NARROWED_MIN_POINTS && plain &&
                           weight_planes(p, px_box, py_box, planes) &&
