@@ -656,6 +656,35 @@ constexpr LaneSteps LANE_STEPS[9] = {lane_steps(8), lane_steps(1), lane_steps(2)
                                      lane_steps(3), lane_steps(4), lane_steps(5),
                                      lane_steps(6), lane_steps(7), lane_steps(8)};
 
+// A set-up's values in every lane, for inside_weights8: worked once per triangle or column, before the loop
+// whose stores could otherwise be the set-up's for all the compiler knows.
+struct Projection8 {
+    __m512d X0, Y0, X1, X2, D1, D2, Den, A;
+};
+EIGHT_LANES_CODE inline Projection8 projection8(const Projection &p) {
+    return {_mm512_set1_pd(p.X0), _mm512_set1_pd(p.Y0), _mm512_set1_pd(p.X1),  _mm512_set1_pd(p.X2),
+            _mm512_set1_pd(p.D1), _mm512_set1_pd(p.D2), _mm512_set1_pd(p.Den), _mm512_set1_pd(p.A)};
+}
+
+// inside_weights of eight scan points at once, of the lanes in pass: the lanes whose weights all lie in
+// 0..100, and the weights.
+EIGHT_LANES_CODE inline __mmask8 inside_weights8(const Projection8 &p, __m512d px, __m512d py, __mmask8 pass,
+                                                 __m512d w[3]) {
+    const __m512d hundred = _mm512_set1_pd(100.0), zero = _mm512_setzero_pd();
+    const __m512d B = _mm512_sub_pd(p.X0, px), P100 = _mm512_mul_pd(hundred, px);
+    const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, p.X0), _mm512_mul_pd(p.Y0, px));
+    w[2] = _mm512_div_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(p.A, q), _mm512_mul_pd(B, p.D1)), hundred),
+                         p.Den);
+    w[1] = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(p.D2, w[2]), _mm512_mul_pd(hundred, q)), p.D1);
+    w[0] = _mm512_div_pd(
+        _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(p.X1, w[1])), _mm512_mul_pd(p.X2, w[2])), p.X0);
+    for (int k = 2; k >= 0; --k) { // as inside_weights tests them
+        pass = _mm512_mask_cmp_pd_mask(pass, w[k], zero, _CMP_GE_OQ);
+        pass = _mm512_mask_cmp_pd_mask(pass, w[k], hundred, _CMP_LE_OQ);
+    }
+    return pass;
+}
+
 // Eight bits in the opposite order.
 inline unsigned reversed8(unsigned bits) {
     unsigned reversed = 0;
@@ -723,20 +752,16 @@ EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Proj
     const double px = i - target.centre_x;
     const __m512d lane = _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0);
     const __m256i lane_cells = _mm256_set_epi32(-7, -6, -5, -4, -3, -2, -1, 0); // rows run down
-    const __m512d pxv = _mm512_set1_pd(px), B = _mm512_set1_pd(p.X0 - px), P100 = _mm512_set1_pd(100.0 * px);
-    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
-                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
-                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
-                  zero = _mm512_setzero_pd(), nearest_v = _mm512_set1_pd(nearest),
+    const __m512d pxv = _mm512_set1_pd(px), nearest_v = _mm512_set1_pd(nearest),
                   gamma_v = _mm512_set1_pd(gamma);
+    const Projection8 p8 = projection8(p);
     for (int first = lo; first <= hi; first += 8) {
         const int n = std::min(8, hi - first + 1);
-        const __m256i cells =
-            _mm256_add_epi32(_mm256_set1_epi32(raster_cell(target, i, first + target.centre_y)), lane_cells);
+        const int first_cell = raster_cell(target, i, first + target.centre_y);
+        const __m256i cells = _mm256_add_epi32(_mm256_set1_epi32(first_cell), lane_cells);
         __mmask8 pass = static_cast<__mmask8>((1u << n) - 1);
         // The column's cells lie one below the other: their depths are the eight floats ending at the first
         // row's, read backwards. The address is worked as a number: those before the grid are never read.
-        const int first_cell = raster_cell(target, i, first + target.centre_y);
         auto *lowest = reinterpret_cast<float *>(reinterpret_cast<uintptr_t>(target.depth + first_cell) -
                                                  7 * sizeof(float));
         const __m256 there =
@@ -748,20 +773,11 @@ EIGHT_LANES_CODE inline void scan_column8(const RasterTarget &target, const Proj
         pass = _mm512_mask_cmp_pd_mask(pass, __builtin_convertvector(there, Doubles8),
                                        _mm512_add_pd(nearest_v, _mm512_mul_pd(gamma_v, py)), _CMP_NGT_UQ);
         if (!pass) continue;
-        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, pxv));
-        const __m512d w2 = _mm512_div_pd(
-            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
-        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
-        const __m512d w0 = _mm512_div_pd(
-            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
+        __m512d w[3];
+        pass = inside_weights8(p8, pxv, py, pass, w);
         if (pass)
-            land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred, lowest);
+            land_eight<Defer>(target, pass, cells, there, w[0], w[1], w[2], V0, V1, V2, r, g, b, deferred,
+                              lowest);
     }
 }
 
@@ -785,32 +801,18 @@ EIGHT_LANES_CODE inline void scan_box8(const RasterTarget &target, const Project
     const __m512d cell0 =
         _mm512_set1_pd(static_cast<double>(colLo) * target.rows + target.last_row - target.centre_y - pyLo);
     const __m512d R = _mm512_set1_pd(target.rows);
-    const __m512d X0 = _mm512_set1_pd(p.X0), Y0 = _mm512_set1_pd(p.Y0), X1 = _mm512_set1_pd(p.X1),
-                  X2 = _mm512_set1_pd(p.X2), D1 = _mm512_set1_pd(p.D1), D2 = _mm512_set1_pd(p.D2),
-                  Den = _mm512_set1_pd(p.Den), A = _mm512_set1_pd(p.A), hundred = _mm512_set1_pd(100.0),
-                  zero = _mm512_setzero_pd();
+    const Projection8 p8 = projection8(p);
     int32_t deferred = -1; // this triangle's record once a cell lands
     for (int first = 0; first < points; first += 8) {
         const __m512d px = _mm512_add_pd(px0, column), py = _mm512_add_pd(py0, row);
-        const __m512d B = _mm512_sub_pd(X0, px), P100 = _mm512_mul_pd(hundred, px);
-        const __m512d q = _mm512_sub_pd(_mm512_mul_pd(py, X0), _mm512_mul_pd(Y0, px));
-        const __m512d w2 = _mm512_div_pd(
-            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, q), _mm512_mul_pd(B, D1)), hundred), Den);
-        const __m512d w1 = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(D2, w2), _mm512_mul_pd(hundred, q)), D1);
-        const __m512d w0 = _mm512_div_pd(
-            _mm512_sub_pd(_mm512_sub_pd(P100, _mm512_mul_pd(X1, w1)), _mm512_mul_pd(X2, w2)), X0);
-        __mmask8 pass = points - first >= 8 ? 0xFF : static_cast<__mmask8>((1u << (points - first)) - 1);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w2, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w1, hundred, _CMP_LE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, zero, _CMP_GE_OQ);
-        pass = _mm512_mask_cmp_pd_mask(pass, w0, hundred, _CMP_LE_OQ);
+        __m512d w[3];
+        const __mmask8 pass = inside_weights8(
+            p8, px, py, points - first >= 8 ? 0xFF : static_cast<__mmask8>((1u << (points - first)) - 1), w);
         if (pass) {
             const __m512d cell = _mm512_sub_pd(_mm512_add_pd(cell0, _mm512_mul_pd(column, R)), row);
             const __m256i cells = reinterpret_cast<__m256i>(__builtin_convertvector(cell, Ints8)); // exact
             const __m256 there = _mm256_mmask_i32gather_ps(_mm256_setzero_ps(), pass, cells, target.depth, 4);
-            land_eight<Defer>(target, pass, cells, there, w0, w1, w2, V0, V1, V2, r, g, b, deferred);
+            land_eight<Defer>(target, pass, cells, there, w[0], w[1], w[2], V0, V1, V2, r, g, b, deferred);
         }
         column = _mm512_add_pd(column, whole_d);
         row = _mm512_add_pd(row, rest_d);
