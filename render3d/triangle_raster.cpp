@@ -1287,16 +1287,17 @@ EIGHT_LANES_CODE bool faces_bounded8(const ProjectedVertex *vertices, const uint
                                      int face_count, int px_box, int py_box) {
     for (int first = 0; first < face_count; first += 8) {
         const int n = std::min(8, face_count - first);
-        alignas(64) double X[3][8] = {}, Y[3][8] = {};
-        for (int l = 0; l < n; ++l)
-            for (int k = 0; k < 3; ++k) {
-                const ProjectedVertex &v = vertices[faces[first + l][k]];
-                X[k][l] = v.X;
-                Y[k][l] = v.Y;
-            }
+        const ProjectedVertex *v[3][8]; // lanes past n repeat the first face
+        for (int l = 0; l < 8; ++l)
+            for (int k = 0; k < 3; ++k) v[k][l] = &vertices[faces[first + (l < n ? l : 0)][k]];
+        const auto lanes = [&](int k, double ProjectedVertex::*field) EIGHT_LANES_CODE {
+            return _mm512_set_pd(v[k][7]->*field, v[k][6]->*field, v[k][5]->*field, v[k][4]->*field,
+                                 v[k][3]->*field, v[k][2]->*field, v[k][1]->*field, v[k][0]->*field);
+        };
         const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-        const Projections8 p = projections8(_mm512_load_pd(X[0]), _mm512_load_pd(Y[0]), _mm512_load_pd(X[1]),
-                                            _mm512_load_pd(Y[1]), _mm512_load_pd(X[2]), _mm512_load_pd(Y[2]));
+        const Projections8 p = projections8(lanes(0, &ProjectedVertex::X), lanes(0, &ProjectedVertex::Y),
+                                            lanes(1, &ProjectedVertex::X), lanes(1, &ProjectedVertex::Y),
+                                            lanes(2, &ProjectedVertex::X), lanes(2, &ProjectedVertex::Y));
         __m512d M;
         if (bounded8(p, plain8(p, live), _mm512_set1_pd(px_box), _mm512_set1_pd(py_box), M) != live)
             return false;
@@ -1343,9 +1344,13 @@ bool projected_triangles_hidden(const ProjectedVertex *vertices, int vertex_coun
     const double M = std::max(std::max(extent, static_cast<double>(std::max(px_box, py_box))), 1.0);
     if (trim_box(target, x_min, x_max, y_min, y_max, M, colLo, colHi, rowLo, rowHi)) {
         float shallowest = 0.0f;
-        if (!box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest) ||
-            !(shallowest > nearest_landing_depth(z_max, z_abs)))
-            return false;
+#if EIGHT_LANES
+        const bool behind = EightLanes ? box_behind8(target, z_max, colLo, colHi, rowLo, rowHi, shallowest)
+                                       : box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest);
+#else
+        const bool behind = box_behind(target, z_max, colLo, colHi, rowLo, rowHi, shallowest);
+#endif
+        if (!behind || !(shallowest > nearest_landing_depth(z_max, z_abs))) return false;
     }
 #if EIGHT_LANES
     if (EightLanes) return faces_bounded8(vertices, faces, face_count, px_box, py_box);
