@@ -1098,8 +1098,6 @@ EIGHT_LANES_CODE inline __m512d greatest8(__m512d a, __m512d b) {
     return _mm512_mask_mov_pd(a, _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ), b);
 }
 
-// projection_of and scan_bounds of n triangles, n up to eight, lane by lane; the trim itself triangle by
-// triangle.
 // Eight doubles rounded up (_MM_FROUND_TO_POS_INF) or down (_MM_FROUND_TO_NEG_INF) to whole numbers. The
 // masked form, with every lane set: GCC 12's unmasked one leaves a lane unset and warns.
 template <int Direction> EIGHT_LANES_CODE inline __m512d rounded8(__m512d v) {
