@@ -1031,6 +1031,17 @@ EIGHT_LANES_CODE inline Projections8 projections8(__m512d X0, __m512d Y0, __m512
     return p;
 }
 
+// projections8 of the triangles whose vertex k is v[k][lane].
+EIGHT_LANES_CODE inline Projections8 projections8(const ProjectedVertex *const v[3][8]) {
+    const auto lanes = [&](int k, double ProjectedVertex::*field) EIGHT_LANES_CODE {
+        return _mm512_set_pd(v[k][7]->*field, v[k][6]->*field, v[k][5]->*field, v[k][4]->*field,
+                             v[k][3]->*field, v[k][2]->*field, v[k][1]->*field, v[k][0]->*field);
+    };
+    return projections8(lanes(0, &ProjectedVertex::X), lanes(0, &ProjectedVertex::Y),
+                        lanes(1, &ProjectedVertex::X), lanes(1, &ProjectedVertex::Y),
+                        lanes(2, &ProjectedVertex::X), lanes(2, &ProjectedVertex::Y));
+}
+
 // The lanes of live whose set-up is plain (plain_setup).
 EIGHT_LANES_CODE inline __mmask8 plain8(const Projections8 &p, __mmask8 live) {
     const __m512d huge = _mm512_set1_pd(1e31), tiny = _mm512_set1_pd(1e-30);
@@ -1141,14 +1152,8 @@ EIGHT_LANES_CODE void set_up8(const ProjectedDraw *draws, int n, const RasterTar
         for (int k = 0; k < 3; ++k) v[k][l] = d.v[k];
         vertices_plain |= static_cast<unsigned>(d.v[0]->plain & d.v[1]->plain & d.v[2]->plain) << l;
     }
-    const auto lanes = [&](int k, double ProjectedVertex::*field) EIGHT_LANES_CODE {
-        return _mm512_set_pd(v[k][7]->*field, v[k][6]->*field, v[k][5]->*field, v[k][4]->*field,
-                             v[k][3]->*field, v[k][2]->*field, v[k][1]->*field, v[k][0]->*field);
-    };
     const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-    const Projections8 q = projections8(lanes(0, &ProjectedVertex::X), lanes(0, &ProjectedVertex::Y),
-                                        lanes(1, &ProjectedVertex::X), lanes(1, &ProjectedVertex::Y),
-                                        lanes(2, &ProjectedVertex::X), lanes(2, &ProjectedVertex::Y));
+    const Projections8 q = projections8(v);
     const __m512d x_min = least8(least8(q.X0, q.X1), q.X2), x_max = greatest8(greatest8(q.X0, q.X1), q.X2);
     const __m512d y_min = least8(least8(q.Y0, q.Y1), q.Y2), y_max = greatest8(greatest8(q.Y0, q.Y1), q.Y2);
     const __m512d cx = _mm512_set1_pd(target.centre_x), cy = _mm512_set1_pd(target.centre_y);
@@ -1217,7 +1222,7 @@ __attribute__((noinline)) EIGHT_LANES_CODE void draw_eight_at_a_time(const Proje
         for (int l = 0; l < n; ++l) {
             const ProjectedDraw &d = draws[first + l];
             if (d.index < 0 || d.index >= TRIANGLE_CAPACITY) continue;
-            TriangleList[d.index] = Triangle{{d.v[0]->nudged, d.v[1]->nudged, d.v[2]->nudged}};
+            record_projected_triangle(d.index, *d.v[0], *d.v[1], *d.v[2]);
             const Vector3 V[3] = {d.v[0]->nudged, d.v[1]->nudged, d.v[2]->nudged};
             scan_within<Defer, true>(V, p[l], s[l], d.r, d.g, d.b, target);
         }
@@ -1288,14 +1293,8 @@ EIGHT_LANES_CODE bool faces_bounded8(const ProjectedVertex *vertices, const uint
         const ProjectedVertex *v[3][8]; // lanes past n repeat the first face
         for (int l = 0; l < 8; ++l)
             for (int k = 0; k < 3; ++k) v[k][l] = &vertices[faces[first + (l < n ? l : 0)][k]];
-        const auto lanes = [&](int k, double ProjectedVertex::*field) EIGHT_LANES_CODE {
-            return _mm512_set_pd(v[k][7]->*field, v[k][6]->*field, v[k][5]->*field, v[k][4]->*field,
-                                 v[k][3]->*field, v[k][2]->*field, v[k][1]->*field, v[k][0]->*field);
-        };
         const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-        const Projections8 p = projections8(lanes(0, &ProjectedVertex::X), lanes(0, &ProjectedVertex::Y),
-                                            lanes(1, &ProjectedVertex::X), lanes(1, &ProjectedVertex::Y),
-                                            lanes(2, &ProjectedVertex::X), lanes(2, &ProjectedVertex::Y));
+        const Projections8 p = projections8(v);
         __m512d M;
         if (bounded8(p, plain8(p, live), _mm512_set1_pd(px_box), _mm512_set1_pd(py_box), M) != live)
             return false;
